@@ -1,0 +1,57 @@
+// Named assets (materials, audio clips, meshes, textures) shared by scenes.
+//
+// Each asset type has a provider that makes an asset from its name (the audio
+// module synthesises clips, the material table reads content/materials.json, ...).
+// Assets live for the whole run; scene fields hold them as std::shared_ptr.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+
+namespace sd {
+
+class Assets {
+ public:
+  static Assets& get();
+
+  template <class T>
+  void setProvider(std::function<std::shared_ptr<T>(const std::string& name)> provider) {
+    auto& slot = types_[typeid(T)];
+    slot.provider = [p = std::move(provider)](const std::string& n) -> std::shared_ptr<void> {
+      return p(n);
+    };
+  }
+  // The asset `name` of type T, made by the provider on first use. Throws
+  // std::runtime_error naming the asset when there is no provider or no such asset.
+  template <class T>
+  std::shared_ptr<T> find(const std::string& name) {
+    return std::static_pointer_cast<T>(findRaw(typeid(T), name));
+  }
+  template <class T>
+  void put(const std::string& name, std::shared_ptr<T> asset) {
+    types_[typeid(T)].cache[name] = std::move(asset);
+  }
+  template <class T>
+  bool has(const std::string& name) {
+    try {
+      find<T>(name);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
+ private:
+  struct TypeSlot {
+    std::function<std::shared_ptr<void>(const std::string&)> provider;
+    std::unordered_map<std::string, std::shared_ptr<void>> cache;
+  };
+  std::shared_ptr<void> findRaw(std::type_index t, const std::string& name);
+  std::unordered_map<std::type_index, TypeSlot> types_;
+};
+
+}  // namespace sd

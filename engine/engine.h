@@ -1,0 +1,153 @@
+// The engine: one instance per run (or per test) holding the world, the clock,
+// the queue of routines and delayed calls, scenes, input, the store, the events
+// stream and the random generator, and stepping one frame at a time.
+//
+// Game code reaches it through sd::engine() (the live instance) or the shortcuts
+// below; there is exactly one live Engine at a time.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/event_log.h"
+#include "engine/input.h"
+#include "engine/random.h"
+#include "engine/scene_manager.h"
+#include "engine/scheduler.h"
+#include "engine/world.h"
+#include "engine/store/store.h"
+
+namespace sd {
+
+// The physics world, seen from the frame loop (implemented in engine/physics).
+class PhysicsStepper {
+ public:
+  virtual ~PhysicsStepper() = default;
+  // Steps the simulation by `dt` and dispatches the contact events it buffered.
+  virtual void step(float dt) = 0;
+};
+
+struct EngineConfig {
+  std::filesystem::path contentDir = SD_CONTENT_DIR;
+  std::filesystem::path dataDir;      // where the store and logs live ("" = none)
+  std::unique_ptr<Store> store;       // defaults to a MemoryStore
+  uint64_t seed = 1;
+  bool headless = true;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine* current() { return current_; }
+
+  // Runs one frame that took `realDt` seconds of real time. Order (README.md):
+  // frame-start hooks, start flush, due physics steps (onPhysicsStep for all,
+  // world step, contact events), onFrame, due delayed calls and routines,
+  // onLateFrame, destruction flush, scene switch, frame-end hooks, input edges.
+  void tick(double realDt);
+  // Runs frames of `dt` until `seconds` of real time have passed.
+  void run(double seconds, double dt = 1.0 / 60.0);
+  // Application focus lost (true) or regained (false).
+  void setAppPaused(bool paused);
+
+  void setTimeScale(float s);
+
+  Clock& clock() { return clock_; }
+  Scheduler& scheduler() { return scheduler_; }
+  World& world() { return world_; }
+  SceneManager& scenes() { return scenes_; }
+  Input& input() { return input_; }
+  EventLog& events() { return events_; }
+  Random& random() { return random_; }
+  Store& store() { return *store_; }
+  void setStore(std::unique_ptr<Store> s);
+  const std::filesystem::path& contentDir() const { return config_.contentDir; }
+  const std::filesystem::path& dataDir() const { return config_.dataDir; }
+  bool headless() const { return config_.headless; }
+
+  // A per-engine service of type T (the physics world, the mixer, ...), made on
+  // first use with T(Engine&) and destroyed with the engine, after the world's
+  // objects, so components can unregister from it in onDestroy.
+  template <class T>
+  T& service() {
+    auto it = services_.find(typeid(T));
+    if (it == services_.end())
+      it = services_.emplace(typeid(T), std::shared_ptr<void>(std::make_shared<T>(*this))).first;
+    return *static_cast<T*>(it->second.get());
+  }
+  template <class T>
+  T* findService() const {
+    auto it = services_.find(typeid(T));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  void setPhysics(PhysicsStepper* p) { physics_ = p; }
+  PhysicsStepper* physics() const { return physics_; }
+
+  // Hooks run at the start / end of every frame (script runner, autopilot, tools).
+  void addFrameStartHook(std::function<void()> fn) { startHooks_.push_back(std::move(fn)); }
+  void addFrameEndHook(std::function<void()> fn) { endHooks_.push_back(std::move(fn)); }
+
+  // Screen size in pixels (the window sets it; headless runs use 1280x720).
+  int screenWidth() const { return screenW_; }
+  int screenHeight() const { return screenH_; }
+  void setScreenSize(int w, int h) {
+    screenW_ = w;
+    screenH_ = h;
+  }
+  // Whether the device has a network (for features that need one).
+  bool internetReachable() const { return internet_; }
+  void setInternetReachable(bool v) { internet_ = v; }
+  // Asks the application to quit at the end of the frame.
+  void quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  // Opens an address in the user's browser (the app layer installs the opener).
+  void openUrl(const std::string& url);
+  void setUrlOpener(std::function<void(const std::string&)> fn) { urlOpener_ = std::move(fn); }
+
+ private:
+  static Engine* current_;
+  EngineConfig config_;
+  Clock clock_;
+  EventLog events_;
+  Scheduler scheduler_;
+  World world_;
+  SceneManager scenes_;
+  Input input_;
+  Random random_;
+  std::unique_ptr<Store> store_;
+  PhysicsStepper* physics_ = nullptr;
+  std::vector<std::function<void()>> startHooks_, endHooks_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  double lastGame_ = 0, lastReal_ = 0;
+  int screenW_ = 1280, screenH_ = 720;
+  bool internet_ = true;
+  bool quitRequested_ = false;
+  bool appPaused_ = false;
+  std::function<void(const std::string&)> urlOpener_;
+};
+
+// The live engine. Calling game code without one is a programming error.
+inline Engine& engine() { return *Engine::current(); }
+
+// Shortcuts used all over the game code.
+inline Store& store() { return engine().store(); }
+inline Input& input() { return engine().input(); }
+inline float deltaTime() { return engine().clock().deltaTime(); }
+inline double gameTime() { return engine().clock().time(); }
+void logInfo(std::string_view text);
+void logError(std::string_view text);
+// Emits a game event to the events stream: emitEvent("boarding", {{"phase", "Sit"}}).
+void emitEvent(std::string_view type, std::initializer_list<EventField> fields);
+
+}  // namespace sd

@@ -1,0 +1,73 @@
+// Input as the game reads it: keys held / pressed / released this frame, the
+// "Horizontal" and "Vertical" axes, the pointer (mouse or touch) and virtual
+// buttons pressed by on-screen controls. The window layer (or a headless script)
+// feeds it at the start of a frame; edges are cleared at the end of the frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <glm/vec2.hpp>
+
+namespace sd {
+
+enum class Key : uint8_t {
+  None,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  Up, Down, Left, Right, Space, LeftShift, RightShift, LeftCtrl, Return, Escape, Tab, Backspace,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Count
+};
+
+// "F", "Space", "LeftShift", "Up", ... ; Key::None when unknown.
+Key keyFromName(std::string_view name);
+const char* keyName(Key k);
+
+class Input {
+ public:
+  bool getKey(Key k) const { return held_[idx(k)]; }
+  bool getKeyDown(Key k) const { return down_[idx(k)]; }
+  bool getKeyUp(Key k) const { return up_[idx(k)]; }
+  void setKey(Key k, bool pressed);
+
+  // -1..1. Keyboard (arrows / WASD) plus whatever virtual source is set
+  // (on-screen steering, tilt, gamepad stick), clamped.
+  float getAxis(std::string_view name) const;
+  // A virtual axis contribution kept until changed (set 0 to release).
+  void setVirtualAxis(const std::string& name, float value) { virtualAxes_[name] = value; }
+  float virtualAxis(const std::string& name) const;
+
+  // Pointer in window pixels; button 0 is the left button or the first touch.
+  glm::vec2 pointer() const { return pointer_; }
+  bool pointerHeld() const { return pointerHeld_; }
+  bool pointerDown() const { return pointerDown_; }
+  bool pointerUp() const { return pointerUp_; }
+  void setPointer(glm::vec2 p) { pointer_ = p; }
+  void setPointerButton(bool held);
+  // Drag since the last frame, in pixels.
+  glm::vec2 pointerDelta() const { return pointerDelta_; }
+  void addPointerDelta(glm::vec2 d) { pointerDelta_ += d; }
+
+  bool cursorVisible() const { return cursorVisible_; }
+  void setCursorVisible(bool v) { cursorVisible_ = v; }
+  bool cursorLocked() const { return cursorLocked_; }
+  void setCursorLocked(bool v) { cursorLocked_ = v; }
+
+  // Clears the per-frame edges; called by the engine at the end of every frame.
+  void endFrame();
+
+ private:
+  static size_t idx(Key k) { return static_cast<size_t>(k); }
+  static constexpr size_t N = static_cast<size_t>(Key::Count);
+  std::array<bool, N> held_{}, down_{}, up_{};
+  std::unordered_map<std::string, float> virtualAxes_;
+  glm::vec2 pointer_{0}, pointerDelta_{0};
+  bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
+  bool cursorVisible_ = true, cursorLocked_ = false;
+};
+
+}  // namespace sd

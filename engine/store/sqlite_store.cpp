@@ -1,0 +1,409 @@
+#include "engine/store/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <exception>
+#include <limits>
+#include <system_error>
+
+#include "engine/store/memory_store.h"
+
+namespace sd {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIntType = "int";
+constexpr const char* kStringType = "string";
+
+constexpr const char* kCreateSchema =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE store("
+    "  key TEXT PRIMARY KEY NOT NULL,"
+    "  type TEXT NOT NULL CHECK (type IN ('int', 'string')),"
+    "  value NOT NULL"  // no declared type: integers stay integers, text stays text
+    ") WITHOUT ROWID;"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
+
+enum class Outcome {
+  Ok,
+  Damaged,       // not ours to use: move aside and start fresh
+  Newer,         // ours, but from a later schema: also moved aside, never overwritten
+  Unavailable,   // cannot be opened now (locked, permissions, I/O): leave it alone
+};
+
+std::string sqliteMessage(sqlite3* db, int rc) {
+  if (db && sqlite3_errcode(db) == rc) return sqlite3_errmsg(db);
+  return sqlite3_errstr(rc);
+}
+
+// Damage is what the bytes say, not what the system says: a busy or unreadable
+// file is not moved, or a second game instance would push the first one's file aside.
+Outcome classify(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+      return Outcome::Damaged;
+    default:
+      return Outcome::Unavailable;
+  }
+}
+
+struct Statement {
+  sqlite3_stmt* st = nullptr;
+  ~Statement() { sqlite3_finalize(st); }
+};
+
+// First column of the first row of `sql` as text ("" when no row).
+int queryText(sqlite3* db, const char* sql, std::string* out) {
+  Statement s;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s.st, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(s.st);
+  out->clear();
+  if (rc == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(s.st, 0);
+    if (text) out->assign(reinterpret_cast<const char*>(text), sqlite3_column_bytes(s.st, 0));
+    return SQLITE_OK;
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int queryInt(sqlite3* db, const char* sql, int64_t* out) {
+  Statement s;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s.st, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(s.st);
+  *out = 0;
+  if (rc == SQLITE_ROW) {
+    *out = sqlite3_column_int64(s.st, 0);
+    return SQLITE_OK;
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string utcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+fs::path withSuffix(const fs::path& p, const std::string& suffix) {
+  fs::path out = p;
+  out += suffix;
+  return out;
+}
+
+bool present(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// Renames `file` and its companions to a name that does not exist yet. A damaged
+// file stays whole and untouched under the new name; nothing is ever overwritten.
+// Returns the new path of `file`, or an empty path with `*error` set.
+fs::path moveAside(const fs::path& file, std::string* error) {
+  const fs::path base = withSuffix(file, ".damaged-" + utcStamp());
+  auto taken = [](const fs::path& p) {
+    if (present(p)) return true;
+    for (const char* c : kCompanions)
+      if (present(withSuffix(p, c))) return true;
+    return false;
+  };
+  fs::path aside = base;
+  for (int n = 1; taken(aside); ++n) aside = withSuffix(base, "-" + std::to_string(n));
+
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) {
+    *error = ec.message();
+    return {};
+  }
+  std::vector<const char*> moved;
+  for (const char* c : kCompanions) {
+    if (!present(withSuffix(file, c))) continue;
+    fs::rename(withSuffix(file, c), withSuffix(aside, c), ec);
+    if (ec) {
+      // A journal left behind would be replayed into the fresh file: put the set
+      // back together under the original name rather than split it.
+      *error = ec.message();
+      std::error_code ignored;
+      for (const char* m : moved) fs::rename(withSuffix(aside, m), withSuffix(file, m), ignored);
+      fs::rename(aside, file, ignored);
+      return {};
+    }
+    moved.push_back(c);
+  }
+  return aside;
+}
+
+}  // namespace
+
+struct SqliteStore::Attempt {
+  Outcome outcome = Outcome::Unavailable;
+  std::string reason;
+  std::unique_ptr<SqliteStore> store;
+  int skipped = 0;  // rows that could not be read as an int or a string entry
+};
+
+SqliteStore::Attempt SqliteStore::attempt(const fs::path& file) {
+  Attempt a;
+  auto store = std::unique_ptr<SqliteStore>(new SqliteStore());
+  store->file_ = file;
+  auto fail = [&](Outcome o, std::string reason) {
+    a.outcome = o;
+    a.reason = std::move(reason);
+    return std::move(a);
+  };
+  auto failRc = [&](int rc) { return fail(classify(rc), sqliteMessage(store->db_, rc)); };
+
+  int rc = sqlite3_open_v2(file.c_str(), &store->db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) return fail(Outcome::Unavailable, sqliteMessage(store->db_, rc));
+  sqlite3* db = store->db_;
+  // Until the file is known to be ours, closing must not checkpoint a WAL into it.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(db, 1000);
+  // Exclusive: the lock is taken by the first read below and held until close.
+  rc = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return failRc(rc);
+
+  int64_t version = 0;
+  rc = queryInt(db, "PRAGMA user_version", &version);
+  if (rc != SQLITE_OK) return failRc(rc);
+  if (version > kSchemaVersion) {
+    return fail(Outcome::Newer, "schema version " + std::to_string(version) +
+                                    ", this game reads up to " + std::to_string(kSchemaVersion));
+  }
+  if (version < 0) return fail(Outcome::Damaged, "schema version " + std::to_string(version));
+
+  if (version == 0) {
+    int64_t objects = 0;
+    rc = queryInt(db, "SELECT count(*) FROM sqlite_schema", &objects);
+    if (rc != SQLITE_OK) return failRc(rc);
+    if (objects > 0) return fail(Outcome::Damaged, "not a progress store: unknown tables");
+  } else {
+    std::string check;
+    rc = queryText(db, "PRAGMA quick_check", &check);
+    if (rc != SQLITE_OK) return failRc(rc);
+    if (check != "ok") return fail(Outcome::Damaged, "integrity check: " + check);
+  }
+
+  std::string mode;
+  rc = queryText(db, "PRAGMA journal_mode = WAL", &mode);
+  if (rc != SQLITE_OK) return failRc(rc);
+  if (mode != "wal") return fail(Outcome::Unavailable, "journal mode " + mode + " instead of wal");
+  rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return failRc(rc);
+
+  if (version == 0) {
+    rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      Attempt out = failRc(rc);
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return out;
+    }
+  }
+
+  // A version-1 file whose table does not have our layout fails to prepare these.
+  auto prepare = [&](const char* sql, sqlite3_stmt** st) {
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr);
+  };
+  auto layoutFail = [&](int rc) {
+    if ((rc & 0xff) == SQLITE_ERROR)
+      return fail(Outcome::Damaged, "unexpected layout: " + sqliteMessage(db, rc));
+    return failRc(rc);
+  };
+  Statement all;
+  rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM store", -1, &all.st, nullptr);
+  if (rc != SQLITE_OK) return layoutFail(rc);
+  rc = prepare(
+      "INSERT INTO store(key, type, value) VALUES(?1, ?2, ?3) "
+      "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+      &store->upsert_);
+  if (rc != SQLITE_OK) return layoutFail(rc);
+  rc = prepare("DELETE FROM store WHERE key = ?1", &store->delete_);
+  if (rc != SQLITE_OK) return layoutFail(rc);
+  rc = prepare("DELETE FROM store", &store->clear_);
+  if (rc != SQLITE_OK) return layoutFail(rc);
+
+  while ((rc = sqlite3_step(all.st)) == SQLITE_ROW) {
+    const auto* k = sqlite3_column_text(all.st, 0);
+    const auto* t = sqlite3_column_text(all.st, 1);
+    if (!k || !t) {
+      ++a.skipped;
+      continue;
+    }
+    std::string key(reinterpret_cast<const char*>(k), sqlite3_column_bytes(all.st, 0));
+    std::string_view type(reinterpret_cast<const char*>(t), sqlite3_column_bytes(all.st, 1));
+    if (type == kIntType && sqlite3_column_type(all.st, 2) == SQLITE_INTEGER) {
+      int64_t v = sqlite3_column_int64(all.st, 2);
+      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+        ++a.skipped;
+        continue;
+      }
+      store->values_.insert_or_assign(std::move(key), StoreValue(static_cast<int32_t>(v)));
+    } else if (type == kStringType && sqlite3_column_type(all.st, 2) != SQLITE_NULL) {
+      const auto* v = sqlite3_column_text(all.st, 2);
+      std::string s = v ? std::string(reinterpret_cast<const char*>(v),
+                                      sqlite3_column_bytes(all.st, 2))
+                        : std::string();
+      store->values_.insert_or_assign(std::move(key), StoreValue(std::move(s)));
+    } else {
+      ++a.skipped;
+    }
+  }
+  if (rc != SQLITE_DONE) return failRc(rc);
+
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  a.outcome = Outcome::Ok;
+  a.store = std::move(store);
+  return a;
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, std::string* errorLine) {
+  std::string line;
+  std::unique_ptr<SqliteStore> result;
+  const std::string name = file.string();
+  const std::string noSave = "; progress will not be saved this session";
+  try {
+    Attempt first = attempt(file);
+    if (first.outcome == Outcome::Ok) {
+      result = std::move(first.store);
+      if (first.skipped > 0) {
+        line = "progress store: " + std::to_string(first.skipped) + " entries of " + name +
+               " could not be read and are ignored";
+      }
+    } else if (first.outcome == Outcome::Unavailable) {
+      line = "progress store: cannot open " + name + " (" + first.reason + ")" + noSave;
+    } else {
+      first.store.reset();  // close before renaming
+      const std::string what = first.outcome == Outcome::Newer
+                                   ? " was written by a newer version of the game ("
+                                   : " is damaged (";
+      line = "progress store: " + name + what + first.reason + ")";
+      std::string moveError;
+      fs::path aside = moveAside(file, &moveError);
+      if (aside.empty()) {
+        line += " and could not be moved aside (" + moveError + ")" + noSave;
+      } else {
+        line += "; moved aside to " + aside.string();
+        Attempt fresh = attempt(file);
+        if (fresh.outcome == Outcome::Ok) {
+          result = std::move(fresh.store);
+          line += "; starting fresh";
+        } else {
+          line += "; a fresh store could not be created (" + fresh.reason + ")" + noSave;
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    result.reset();
+    line = "progress store: cannot open " + name + " (" + e.what() + ")" + noSave;
+  } catch (...) {
+    result.reset();
+    line = "progress store: cannot open " + name + noSave;
+  }
+  if (errorLine) *errorLine = std::move(line);
+  return result;
+}
+
+SqliteStore::~SqliteStore() {
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(delete_);
+  sqlite3_finalize(clear_);
+  if (db_) sqlite3_close(db_);
+}
+
+int32_t SqliteStore::getInt(std::string_view key, int32_t def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const auto* v = std::get_if<int32_t>(&it->second);
+  return v ? *v : def;
+}
+
+std::string SqliteStore::getString(std::string_view key, std::string_view def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::string(def);
+  const auto* v = std::get_if<std::string>(&it->second);
+  return v ? *v : std::string(def);
+}
+
+bool SqliteStore::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void SqliteStore::commit(sqlite3_stmt* stmt, const char* what) {
+  int rc = sqlite3_step(stmt);
+  std::string message = rc == SQLITE_DONE ? std::string() : sqliteMessage(db_, rc);
+  sqlite3_reset(stmt);
+  if (rc == SQLITE_DONE) {
+    failing_ = false;
+    return;
+  }
+  if (!failing_ && errorHandler_) {
+    errorHandler_("progress store: " + std::string(what) + " in " + file_.string() + " failed (" +
+                  message + "); progress may not be saved");
+  }
+  failing_ = true;
+}
+
+void SqliteStore::setInt(std::string_view key, int32_t value) {
+  auto [it, inserted] = values_.insert_or_assign(std::string(key), StoreValue(value));
+  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  sqlite3_bind_text(upsert_, 2, kIntType, -1, SQLITE_STATIC);
+  sqlite3_bind_int(upsert_, 3, value);
+  commit(upsert_, "write");
+  notifyWrite(it->first, it->second);
+}
+
+void SqliteStore::setString(std::string_view key, std::string_view value) {
+  auto [it, inserted] =
+      values_.insert_or_assign(std::string(key), StoreValue(std::string(value)));
+  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  sqlite3_bind_text(upsert_, 2, kStringType, -1, SQLITE_STATIC);
+  sqlite3_bind_text(upsert_, 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  commit(upsert_, "write");
+  notifyWrite(it->first, it->second);
+}
+
+void SqliteStore::remove(std::string_view key) {
+  // The file is asked even when memory has no such key: a row that could not be
+  // read at open is not in memory but still goes.
+  if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  commit(delete_, "remove");
+}
+
+std::vector<StoreEntry> SqliteStore::entries() const {
+  std::vector<StoreEntry> out;
+  out.reserve(values_.size());
+  for (const auto& [k, v] : values_) out.push_back({k, v});
+  return out;
+}
+
+void SqliteStore::clear() {
+  values_.clear();
+  commit(clear_, "clear");
+}
+
+OpenedStore openProgressStore(const fs::path& file) {
+  OpenedStore out;
+  auto store = SqliteStore::open(file, &out.errorLine);
+  if (store) {
+    out.store = std::move(store);
+    out.persistent = true;
+  } else {
+    out.store = std::make_unique<MemoryStore>();
+  }
+  return out;
+}
+
+}  // namespace sd

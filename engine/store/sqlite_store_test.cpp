@@ -1,0 +1,316 @@
+// The SQLite store on disk: persistence across reopen and across a killed
+// process, damaged files moved aside, files in use left alone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "engine/store/data_dir.h"
+#include "engine/store/memory_store.h"
+#include "engine/store/sqlite_store.h"
+
+namespace sd {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+void sql(const fs::path& file, const char* statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+class SqliteStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sd_store_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    file = dir / "progress.db";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::unique_ptr<SqliteStore> open() {
+    auto s = SqliteStore::open(file, &error);
+    EXPECT_TRUE(s) << error;
+    return s;
+  }
+  // Files in the folder whose name starts with "progress.db.damaged-".
+  std::vector<fs::path> asideFiles() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().starts_with("progress.db.damaged-")) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir;
+  fs::path file;
+  std::string error;
+};
+
+TEST_F(SqliteStoreTest, EntriesSurviveReopen) {
+  {
+    auto s = open();
+    s->setInt("TotalCoins", 10);
+    s->setInt("TotalCoins", 1510);
+    s->setString("PlayerVehicle", "Firebrand");
+    s->setInt("Gone", 3);
+    s->remove("Gone");
+    s->setString("Text", "");
+  }
+  auto s = open();
+  EXPECT_EQ(error, "");
+  auto all = s->entries();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(s->getInt("TotalCoins"), 1510);
+  EXPECT_EQ(s->getString("PlayerVehicle"), "Firebrand");
+  EXPECT_TRUE(s->has("Text"));
+  EXPECT_FALSE(s->has("Gone"));
+
+  s->clear();
+  s.reset();
+  EXPECT_TRUE(open()->entries().empty());
+}
+
+// A child writes 10,000 steps (one counter, plus one key per step) and reports
+// each step once both writes have returned; it is killed part way. Everything it
+// reported must be in the file.
+TEST_F(SqliteStoreTest, SigkillLosesNoAcknowledgedWrite) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    auto s = SqliteStore::open(file, nullptr);
+    if (!s) _exit(2);
+    for (int32_t i = 0; i < 10000; ++i) {
+      s->setInt("Counter", i);
+      s->setInt("Step" + std::to_string(i), i);
+      if (s->failing() || write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  int32_t acked = -1, v = 0;
+  bool killed = false;
+  while (read(fds[0], &v, sizeof v) == sizeof v) {
+    acked = v;
+    if (!killed && acked >= 2000) {
+      kill(child, SIGKILL);
+      killed = true;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with " << WEXITSTATUS(status);
+  ASSERT_LT(acked, 9999);
+
+  auto s = open();
+  EXPECT_EQ(error, "");
+  // The child may have written one step beyond the last it could report.
+  EXPECT_GE(s->getInt("Counter", -1), acked);
+  EXPECT_LE(s->getInt("Counter", -1), acked + 1);
+  for (int32_t i = 0; i <= acked; ++i) {
+    ASSERT_EQ(s->getInt("Step" + std::to_string(i), -1), i) << "step " << i;
+  }
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  const char* says;  // part of the error line
+};
+
+class DamagedFile : public SqliteStoreTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedFile, IsMovedAsideWholeAndAFreshStoreStarts) {
+  GetParam().make(file);
+  const std::string original = readFile(file);
+  const bool hadWal = fs::exists(fs::path(file.string() + "-wal"));
+  const std::string originalWal = hadWal ? readFile(file.string() + "-wal") : "";
+
+  auto s = open();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->entries().empty());
+  EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+
+  auto aside = asideFiles();
+  ASSERT_EQ(aside.size(), hadWal ? 2u : 1u);
+  const std::string name = aside[0].filename().string();
+  // progress.db.damaged-YYYYMMDDTHHMMSSZ
+  ASSERT_EQ(name.size(), std::string("progress.db.damaged-20240101T000000Z").size()) << name;
+  EXPECT_EQ(name[28], 'T');
+  EXPECT_EQ(name.back(), 'Z');
+  EXPECT_NE(error.find(aside[0].string()), std::string::npos) << error;
+  EXPECT_EQ(readFile(aside[0]), original);
+  if (hadWal) {
+    EXPECT_EQ(aside[1], fs::path(aside[0].string() + "-wal"));
+    EXPECT_EQ(readFile(aside[1]), originalWal);
+  }
+
+  s->setInt("TotalCoins", 5);
+  s.reset();
+  s = open();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(s->getInt("TotalCoins"), 5);
+  EXPECT_EQ(asideFiles().size(), aside.size());
+}
+
+void aRealStoreWith200Keys(const fs::path& file) {
+  auto s = SqliteStore::open(file, nullptr);
+  ASSERT_TRUE(s);
+  for (int i = 0; i < 200; ++i) s->setString("Key" + std::to_string(i), std::string(100, 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DamagedFile,
+    ::testing::Values(
+        Damage{"Garbage",
+               [](const fs::path& f) {
+                 std::string bytes;
+                 for (int i = 0; i < 8192; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xff);
+                 writeFile(f, bytes);
+                 writeFile(f.string() + "-wal", "not a log either");
+               },
+               "is damaged (file is not a database)"},
+        Damage{"AnotherProgramsDatabase",
+               [](const fs::path& f) { sql(f, "CREATE TABLE scores(name TEXT, points INT);"); },
+               "not a progress store"},
+        Damage{"WrongLayout",
+               [](const fs::path& f) {
+                 sql(f, "CREATE TABLE store(key TEXT, value); PRAGMA user_version = 1;");
+               },
+               "unexpected layout"},
+        Damage{"NewerSchema",
+               [](const fs::path& f) {
+                 sql(f,
+                     "CREATE TABLE store(key TEXT PRIMARY KEY, type TEXT, value, extra);"
+                     "PRAGMA user_version = 2;");
+               },
+               "newer version of the game (schema version 2"},
+        Damage{"CorruptPage",
+               [](const fs::path& f) {
+                 aRealStoreWith200Keys(f);
+                 std::string bytes = readFile(f);
+                 ASSERT_GT(bytes.size(), 3 * 4096u);
+                 for (size_t i = 4096 + 8; i < 2 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
+                 writeFile(f, bytes);
+               },
+               "is damaged"},
+        Damage{"Truncated",
+               [](const fs::path& f) {
+                 aRealStoreWith200Keys(f);
+                 fs::resize_file(f, fs::file_size(f) / 2);
+               },
+               "is damaged"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqliteStoreTest, AFileInUseIsLeftAloneAndPlayGoesOnInMemory) {
+  auto first = open();
+  first->setInt("TotalCoins", 100);
+
+  auto second = SqliteStore::open(file, &error);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+  EXPECT_NE(error.find("will not be saved"), std::string::npos) << error;
+  EXPECT_TRUE(asideFiles().empty());
+
+  OpenedStore fallback = openProgressStore(file);
+  EXPECT_FALSE(fallback.persistent);
+  ASSERT_NE(fallback.store, nullptr);
+  EXPECT_NE(dynamic_cast<MemoryStore*>(fallback.store.get()), nullptr);
+  fallback.store->setInt("TotalCoins", 1);
+  EXPECT_EQ(fallback.store->getInt("TotalCoins"), 1);
+
+  first->setInt("TotalCoins", 200);  // the owner is not disturbed
+  first.reset();
+  EXPECT_EQ(open()->getInt("TotalCoins"), 200);
+}
+
+TEST_F(SqliteStoreTest, NoFolderForTheFileFallsBackToMemory) {
+  writeFile(dir / "not-a-folder", "x");
+  OpenedStore opened = openProgressStore(dir / "not-a-folder" / "progress.db");
+  EXPECT_FALSE(opened.persistent);
+  ASSERT_NE(opened.store, nullptr);
+  EXPECT_NE(opened.errorLine.find("cannot open"), std::string::npos) << opened.errorLine;
+  opened.store->setString("RaceType", "Circuit");
+  EXPECT_EQ(opened.store->getString("RaceType"), "Circuit");
+  EXPECT_EQ(readFile(dir / "not-a-folder"), "x");
+}
+
+// Rows edited in by hand that fit no entry are skipped, not a reason to drop the file.
+TEST_F(SqliteStoreTest, UnreadableRowsAreSkippedAndReported) {
+  open()->setInt("TotalCoins", 42);
+  sql(file,
+      "INSERT INTO store VALUES('Huge', 'int', 9999999999);"
+      "INSERT INTO store VALUES('Word', 'int', 'seven');");
+  auto s = open();
+  EXPECT_EQ(s->getInt("TotalCoins"), 42);
+  EXPECT_FALSE(s->has("Huge"));
+  EXPECT_NE(error.find("2 entries"), std::string::npos) << error;
+  EXPECT_TRUE(asideFiles().empty());
+  s->remove("Huge");
+  s->setInt("Word", 7);
+  s.reset();
+  s = open();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(s->getInt("Word"), 7);
+}
+
+TEST(DataDir, FollowsXdgThenHome) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/data", "/home/p", "/data/stuntdrive"},
+      {nullptr, "/home/p", "/home/p/.local/share/stuntdrive"},
+      {"", "/home/p", "/home/p/.local/share/stuntdrive"},
+      {"relative/dir", "/home/p", "/home/p/.local/share/stuntdrive"},
+      {nullptr, nullptr, ""},
+      {nullptr, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(null)") + " " + (c.home ? c.home : "(null)"));
+    EXPECT_EQ(dataDirFrom(c.xdg, c.home), fs::path(c.expected));
+  }
+}
+
+TEST_F(SqliteStoreTest, DataDirIsCreatedOrRefused) {
+  EXPECT_TRUE(ensureDataDir(dir / "a" / "stuntdrive"));
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "stuntdrive"));
+  writeFile(dir / "file", "x");
+  std::string why;
+  EXPECT_FALSE(ensureDataDir(dir / "file", &why));
+  EXPECT_NE(why.find("file"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace sd
