@@ -24,7 +24,7 @@ int Clock::beginFrame(double realDt) {
   accumulator_ += scaled;
   int steps = 0;
   // A small epsilon keeps 1/60 s frames from missing a step to rounding.
-  while (accumulator_ + 1e-9 >= fixedDeltaTime_) {
+  while (accumulator_ + 1e-6 >= fixedDeltaTime_) {
     accumulator_ -= fixedDeltaTime_;
     ++steps;
   }

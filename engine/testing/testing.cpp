@@ -7,8 +7,9 @@
 
 namespace sd::testing {
 
-TestEngine::TestEngine(uint64_t seed) {
+TestEngine::TestEngine(uint64_t seed, std::string contentDir) {
   EngineConfig cfg;
+  cfg.contentDir = contentDir;
   cfg.seed = seed;
   cfg.store = std::make_unique<MemoryStore>();
   engine = std::make_unique<Engine>(std::move(cfg));
