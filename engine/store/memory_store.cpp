@@ -26,12 +26,13 @@ void MemoryStore::setInt(std::string_view key, int32_t value) {
 }
 
 void MemoryStore::setString(std::string_view key, std::string_view value) {
-  auto [it, inserted] =
-      values_.insert_or_assign(std::string(key), StoreValue(std::string(value)));
+  auto [it, inserted] = values_.insert_or_assign(std::string(key), StoreValue(std::string(value)));
   notifyWrite(it->first, it->second);
 }
 
-bool MemoryStore::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool MemoryStore::has(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 void MemoryStore::remove(std::string_view key) {
   auto it = values_.find(key);
@@ -45,6 +46,8 @@ std::vector<StoreEntry> MemoryStore::entries() const {
   return out;
 }
 
-void MemoryStore::clear() { values_.clear(); }
+void MemoryStore::clear() {
+  values_.clear();
+}
 
 }  // namespace sd

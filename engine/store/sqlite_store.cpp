@@ -26,12 +26,13 @@ constexpr const char* kCreateSchema =
     ") WITHOUT ROWID;"
     "PRAGMA user_version = 1;"
     "COMMIT;";
+static_assert(SqliteStore::kSchemaVersion == 1, "kCreateSchema writes version 1");
 
 enum class Outcome {
   Ok,
-  Damaged,       // not ours to use: move aside and start fresh
-  Newer,         // ours, but from a later schema: also moved aside, never overwritten
-  Unavailable,   // cannot be opened now (locked, permissions, I/O): leave it alone
+  Damaged,      // not ours to use: move aside and start fresh
+  Newer,        // ours, but from a later schema: also moved aside, never overwritten
+  Unavailable,  // cannot be opened now (locked, permissions, I/O): leave it alone
 };
 
 std::string sqliteMessage(sqlite3* db, int rc) {
@@ -54,8 +55,28 @@ Outcome classify(int rc) {
 
 struct Statement {
   sqlite3_stmt* st = nullptr;
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
   ~Statement() { sqlite3_finalize(st); }
 };
+
+// The log takes one line: newlines (SQLite's check reports span several) become
+// "; ", other control characters spaces, and a long report is cut short.
+std::string oneLine(std::string_view text, size_t maxLength = 400) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "; ";
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  if (out.size() > maxLength) out = out.substr(0, maxLength - 3) + "...";
+  return out;
+}
 
 // First column of the first row of `sql` as text ("" when no row).
 int queryText(sqlite3* db, const char* sql, std::string* out) {
@@ -119,7 +140,11 @@ fs::path moveAside(const fs::path& file, std::string* error) {
     return false;
   };
   fs::path aside = base;
-  for (int n = 1; taken(aside); ++n) aside = withSuffix(base, "-" + std::to_string(n));
+  for (int n = 1; taken(aside); ++n) {
+    std::string suffix = "-";  // not `"-" + to_string(n)`: GCC 12 -O2 warns falsely on it
+    suffix += std::to_string(n);
+    aside = withSuffix(base, suffix);
+  }
 
   std::error_code ec;
   fs::rename(file, aside, ec);
@@ -151,23 +176,23 @@ struct SqliteStore::Attempt {
   Outcome outcome = Outcome::Unavailable;
   std::string reason;
   std::unique_ptr<SqliteStore> store;
-  int skipped = 0;  // rows that could not be read as an int or a string entry
+  int skipped = 0;
 };
 
 SqliteStore::Attempt SqliteStore::attempt(const fs::path& file) {
-  Attempt a;
   auto store = std::unique_ptr<SqliteStore>(new SqliteStore());
   store->file_ = file;
-  auto fail = [&](Outcome o, std::string reason) {
-    a.outcome = o;
-    a.reason = std::move(reason);
-    return std::move(a);
+  auto fail = [](Outcome o, std::string reason) {
+    Attempt out;
+    out.outcome = o;
+    out.reason = std::move(reason);
+    return out;
   };
   auto failRc = [&](int rc) { return fail(classify(rc), sqliteMessage(store->db_, rc)); };
 
-  int rc = sqlite3_open_v2(file.c_str(), &store->db_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(file.c_str(), &store->db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return fail(Outcome::Unavailable, sqliteMessage(store->db_, rc));
   sqlite3* db = store->db_;
   // Until the file is known to be ours, closing must not checkpoint a WAL into it.
@@ -177,6 +202,8 @@ SqliteStore::Attempt SqliteStore::attempt(const fs::path& file) {
   rc = sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return failRc(rc);
 
+  // Everything up to useWal only reads: a file that turns out not to be ours
+  // leaves this function byte for byte as it came.
   int64_t version = 0;
   rc = queryInt(db, "PRAGMA user_version", &version);
   if (rc != SQLITE_OK) return failRc(rc);
@@ -186,42 +213,42 @@ SqliteStore::Attempt SqliteStore::attempt(const fs::path& file) {
   }
   if (version < 0) return fail(Outcome::Damaged, "schema version " + std::to_string(version));
 
+  auto useWal = [&]() {
+    std::string mode;
+    int r = queryText(db, "PRAGMA journal_mode = WAL", &mode);
+    if (r != SQLITE_OK) return r;
+    if (mode != "wal") return SQLITE_CANTOPEN;
+    return sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  };
+
   if (version == 0) {
     int64_t objects = 0;
     rc = queryInt(db, "SELECT count(*) FROM sqlite_schema", &objects);
     if (rc != SQLITE_OK) return failRc(rc);
     if (objects > 0) return fail(Outcome::Damaged, "not a progress store: unknown tables");
-  } else {
-    std::string check;
-    rc = queryText(db, "PRAGMA quick_check", &check);
-    if (rc != SQLITE_OK) return failRc(rc);
-    if (check != "ok") return fail(Outcome::Damaged, "integrity check: " + check);
-  }
-
-  std::string mode;
-  rc = queryText(db, "PRAGMA journal_mode = WAL", &mode);
-  if (rc != SQLITE_OK) return failRc(rc);
-  if (mode != "wal") return fail(Outcome::Unavailable, "journal mode " + mode + " instead of wal");
-  rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return failRc(rc);
-
-  if (version == 0) {
+    // A new or empty file: nothing to protect, make it ours.
+    if ((rc = useWal()) != SQLITE_OK) return failRc(rc);
     rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       Attempt out = failRc(rc);
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       return out;
     }
+  } else {
+    std::string check;
+    rc = queryText(db, "PRAGMA quick_check", &check);
+    if (rc != SQLITE_OK) return failRc(rc);
+    if (check != "ok") return fail(Outcome::Damaged, "integrity check: " + oneLine(check, 200));
   }
 
   // A version-1 file whose table does not have our layout fails to prepare these.
-  auto prepare = [&](const char* sql, sqlite3_stmt** st) {
-    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr);
+  auto layoutFail = [&](int r) {
+    if ((r & 0xff) == SQLITE_ERROR)
+      return fail(Outcome::Damaged, "unexpected layout: " + sqliteMessage(db, r));
+    return failRc(r);
   };
-  auto layoutFail = [&](int rc) {
-    if ((rc & 0xff) == SQLITE_ERROR)
-      return fail(Outcome::Damaged, "unexpected layout: " + sqliteMessage(db, rc));
-    return failRc(rc);
+  auto prepare = [&](const char* sqlText, sqlite3_stmt** st) {
+    return sqlite3_prepare_v3(db, sqlText, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr);
   };
   Statement all;
   rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM store", -1, &all.st, nullptr);
@@ -236,38 +263,43 @@ SqliteStore::Attempt SqliteStore::attempt(const fs::path& file) {
   rc = prepare("DELETE FROM store", &store->clear_);
   if (rc != SQLITE_OK) return layoutFail(rc);
 
+  int skipped = 0;  // rows that fit no int or string entry (edited in by hand)
   while ((rc = sqlite3_step(all.st)) == SQLITE_ROW) {
     const auto* k = sqlite3_column_text(all.st, 0);
     const auto* t = sqlite3_column_text(all.st, 1);
     if (!k || !t) {
-      ++a.skipped;
+      ++skipped;
       continue;
     }
     std::string key(reinterpret_cast<const char*>(k), sqlite3_column_bytes(all.st, 0));
     std::string_view type(reinterpret_cast<const char*>(t), sqlite3_column_bytes(all.st, 1));
-    if (type == kIntType && sqlite3_column_type(all.st, 2) == SQLITE_INTEGER) {
+    const int valueType = sqlite3_column_type(all.st, 2);
+    if (type == kIntType && valueType == SQLITE_INTEGER) {
       int64_t v = sqlite3_column_int64(all.st, 2);
       if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-        ++a.skipped;
+        ++skipped;
         continue;
       }
       store->values_.insert_or_assign(std::move(key), StoreValue(static_cast<int32_t>(v)));
-    } else if (type == kStringType && sqlite3_column_type(all.st, 2) != SQLITE_NULL) {
-      const auto* v = sqlite3_column_text(all.st, 2);
-      std::string s = v ? std::string(reinterpret_cast<const char*>(v),
-                                      sqlite3_column_bytes(all.st, 2))
-                        : std::string();
-      store->values_.insert_or_assign(std::move(key), StoreValue(std::move(s)));
+    } else if (type == kStringType && valueType != SQLITE_NULL) {
+      const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(all.st, 2));
+      std::string text = v ? std::string(v, sqlite3_column_bytes(all.st, 2)) : std::string();
+      store->values_.insert_or_assign(std::move(key), StoreValue(std::move(text)));
     } else {
-      ++a.skipped;
+      ++skipped;
     }
   }
   if (rc != SQLITE_DONE) return failRc(rc);
+  sqlite3_finalize(all.st);
+  all.st = nullptr;
+  if (version != 0 && (rc = useWal()) != SQLITE_OK) return failRc(rc);
 
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  a.outcome = Outcome::Ok;
-  a.store = std::move(store);
-  return a;
+  Attempt ok;
+  ok.outcome = Outcome::Ok;
+  ok.store = std::move(store);
+  ok.skipped = skipped;
+  return ok;
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, std::string* errorLine) {
@@ -313,7 +345,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, std::string
     result.reset();
     line = "progress store: cannot open " + name + noSave;
   }
-  if (errorLine) *errorLine = std::move(line);
+  if (errorLine) *errorLine = oneLine(line, 4096);
   return result;
 }
 
@@ -338,7 +370,9 @@ std::string SqliteStore::getString(std::string_view key, std::string_view def) c
   return v ? *v : std::string(def);
 }
 
-bool SqliteStore::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SqliteStore::has(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 void SqliteStore::commit(sqlite3_stmt* stmt, const char* what) {
   int rc = sqlite3_step(stmt);
@@ -365,8 +399,7 @@ void SqliteStore::setInt(std::string_view key, int32_t value) {
 }
 
 void SqliteStore::setString(std::string_view key, std::string_view value) {
-  auto [it, inserted] =
-      values_.insert_or_assign(std::string(key), StoreValue(std::string(value)));
+  auto [it, inserted] = values_.insert_or_assign(std::string(key), StoreValue(std::string(value)));
   sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   sqlite3_bind_text(upsert_, 2, kStringType, -1, SQLITE_STATIC);
   sqlite3_bind_text(upsert_, 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);

@@ -6,20 +6,22 @@
 // setString / remove / clear return, the change has been handed to the operating
 // system. A crash or SIGKILL of the game therefore loses nothing that was written;
 // only a power cut or kernel crash can roll back the last few writes, and even then
-// the file stays consistent (WAL never tears a committed page).
+// the file stays consistent (NORMAL skips the sync per commit, not the WAL's order).
 //
 // Reads never touch the disk: the whole table is loaded into memory at open and
 // kept in step by every write.
 //
 // One process owns the file: the connection holds an exclusive lock for as long as
 // the store is open, so a second game instance or the progress command line cannot
-// write behind this one's in-memory copy. They get "in use" instead. For the same
-// reason, close a store (destroy it) before opening the same file again.
+// write behind this one's in-memory copy: their open waits up to a second, then
+// fails with "database is locked" (nothing is moved). For the same reason, close
+// a store (destroy it) before opening the same file again.
 //
 // A file that is not ours to use (not a database, corrupt, another layout, or a
 // schema version newer than kSchemaVersion) is never written to: it is renamed to
 // "<file>.damaged-<UTC YYYYMMDDTHHMMSSZ>" together with its -wal/-shm/-journal
-// companions, and a fresh store starts in its place. A file that merely cannot be
+// companions (a name already taken gets -1, -2, ...), and a fresh store starts in
+// its place. A file that merely cannot be
 // opened right now (locked by another process, no permission, I/O error) is left
 // exactly where it is.
 #pragma once

@@ -144,6 +144,7 @@ struct Damage {
   const char* name;
   std::function<void(const fs::path&)> make;
   const char* says;  // part of the error line
+  friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 };
 
 class DamagedFile : public SqliteStoreTest, public ::testing::WithParamInterface<Damage> {};
@@ -160,8 +161,15 @@ TEST_P(DamagedFile, IsMovedAsideWholeAndAFreshStoreStarts) {
   EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
 
+  // The damaged file and its companions, moved together (opening a file in WAL
+  // mode may itself have added an empty -wal beside it).
   auto aside = asideFiles();
-  ASSERT_EQ(aside.size(), hadWal ? 2u : 1u);
+  ASSERT_GE(aside.size(), hadWal ? 2u : 1u);
+  for (const auto& p : aside) {
+    EXPECT_TRUE(p == aside[0] || p == fs::path(aside[0].string() + "-wal") ||
+                p == fs::path(aside[0].string() + "-shm"))
+        << p;
+  }
   const std::string name = aside[0].filename().string();
   // progress.db.damaged-YYYYMMDDTHHMMSSZ
   ASSERT_EQ(name.size(), std::string("progress.db.damaged-20240101T000000Z").size()) << name;
@@ -231,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                "is damaged"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SqliteStoreTest, AFileInUseIsLeftAloneAndPlayGoesOnInMemory) {
+TEST_F(SqliteStoreTest, AFileInUseIsLeftAlone) {
   auto first = open();
   first->setInt("TotalCoins", 100);
 
@@ -241,24 +249,18 @@ TEST_F(SqliteStoreTest, AFileInUseIsLeftAloneAndPlayGoesOnInMemory) {
   EXPECT_NE(error.find("will not be saved"), std::string::npos) << error;
   EXPECT_TRUE(asideFiles().empty());
 
-  OpenedStore fallback = openProgressStore(file);
-  EXPECT_FALSE(fallback.persistent);
-  ASSERT_NE(fallback.store, nullptr);
-  EXPECT_NE(dynamic_cast<MemoryStore*>(fallback.store.get()), nullptr);
-  fallback.store->setInt("TotalCoins", 1);
-  EXPECT_EQ(fallback.store->getInt("TotalCoins"), 1);
-
   first->setInt("TotalCoins", 200);  // the owner is not disturbed
   first.reset();
   EXPECT_EQ(open()->getInt("TotalCoins"), 200);
 }
 
-TEST_F(SqliteStoreTest, NoFolderForTheFileFallsBackToMemory) {
+TEST_F(SqliteStoreTest, NoUsableFileFallsBackToMemory) {
   writeFile(dir / "not-a-folder", "x");
   OpenedStore opened = openProgressStore(dir / "not-a-folder" / "progress.db");
   EXPECT_FALSE(opened.persistent);
   ASSERT_NE(opened.store, nullptr);
   EXPECT_NE(opened.errorLine.find("cannot open"), std::string::npos) << opened.errorLine;
+  EXPECT_NE(dynamic_cast<MemoryStore*>(opened.store.get()), nullptr);
   opened.store->setString("RaceType", "Circuit");
   EXPECT_EQ(opened.store->getString("RaceType"), "Circuit");
   EXPECT_EQ(readFile(dir / "not-a-folder"), "x");

@@ -65,7 +65,7 @@ TYPED_TEST(StoreContract, AbsentAndMismatchedKeysReadAsTheDefault) {
   const Case cases[] = {
       {"Missing", 0, 0, "", ""},
       {"Missing", 1, 1, "x", "x"},
-      {"Coins", 7, 1500, "x", "x"},        // an int read as a string
+      {"Coins", 7, 1500, "x", "x"},         // an int read as a string
       {"Vehicle", 7, 7, "x", "Firebrand"},  // a string read as an int
   };
   for (const auto& c : cases) {
@@ -105,9 +105,9 @@ TYPED_TEST(StoreContract, WritesOverwriteRemoveAndList) {
   EXPECT_EQ(all[1].key, "c");
   EXPECT_EQ(all[1].value, StoreValue(std::string("now text")));
   EXPECT_EQ(all[2].key, "d");
-  EXPECT_EQ(observed, (std::vector<std::string>{"b=-2147483648", "a=2147483647", "c=1",
-                                                "c='now text'",
-                                                "d='" + std::string("nul\0inside", 10) + "'"}));
+  EXPECT_EQ(observed,
+            (std::vector<std::string>{"b=-2147483648", "a=2147483647", "c=1", "c='now text'",
+                                      "d='" + std::string("nul\0inside", 10) + "'"}));
 
   s.clear();
   EXPECT_TRUE(s.entries().empty());

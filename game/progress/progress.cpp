@@ -19,8 +19,12 @@ int32_t saturate(int64_t v) {
 
 }  // namespace
 
-std::string unlockPlayerKey(int i) { return familyKey(kUnlockPlayer, i); }
-std::string unlockCharacterKey(int i) { return familyKey(kUnlockCharacter, i); }
+std::string unlockPlayerKey(int i) {
+  return familyKey(kUnlockPlayer, i);
+}
+std::string unlockCharacterKey(int i) {
+  return familyKey(kUnlockCharacter, i);
+}
 
 void addToCounter(Store& store, std::string_view key, int32_t n) {
   store.setInt(key, saturate(int64_t{store.getInt(key, 0)} + n));
@@ -41,16 +45,22 @@ BuyResult buy(Store& store, std::string_view ownershipKey, int32_t price,
 
 void unlockNextLevel(Store& store, int& levelIndex, int levelCount) {
   if (levelIndex >= levelCount) levelIndex = 0;
-  if (store.getInt(kLevelsCompleted, 0) <= levelIndex) store.setInt(kLevelsCompleted, levelIndex + 1);
+  if (store.getInt(kLevelsCompleted, 0) <= levelIndex)
+    store.setInt(kLevelsCompleted, levelIndex + 1);
 }
 
 const char* raceTypeName(int subMode) {
   switch (subMode) {
-    case 0: return "Circuit";
-    case 1: return "Elimination";
-    case 2: return "Checkpoints";
-    case 3: return "LapKnockout";
-    default: return nullptr;
+    case 0:
+      return "Circuit";
+    case 1:
+      return "Elimination";
+    case 2:
+      return "Checkpoints";
+    case 3:
+      return "LapKnockout";
+    default:
+      return nullptr;
   }
 }
 

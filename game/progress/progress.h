@@ -16,8 +16,8 @@
 namespace sd::progress {
 
 // Keys. Type and value when absent in brackets.
-inline constexpr std::string_view kTotalCoins = "TotalCoins";            // int [0] coin balance
-inline constexpr std::string_view kTotalHealth = "TotalHealth";          // int [0] heart count
+inline constexpr std::string_view kTotalCoins = "TotalCoins";    // int [0] coin balance
+inline constexpr std::string_view kTotalHealth = "TotalHealth";  // int [0] heart count
 // int [0]: single-player levels completed = 0-based index of the next level to play.
 inline constexpr std::string_view kLevelsCompleted = "LevelsCompleted";
 // Prefixes of the ownership families; use unlockPlayerKey / unlockCharacterKey.
@@ -25,10 +25,10 @@ inline constexpr std::string_view kUnlockPlayer = "UnlockPlayer";        // + ve
 inline constexpr std::string_view kUnlockCharacter = "UnlockCharacter";  // + character i
 inline constexpr std::string_view kPlayerVehicle = "PlayerVehicle";      // string [""] object name
 inline constexpr std::string_view kTrackIndex = "TrackIndex";            // int [0] chosen track
-inline constexpr std::string_view kRaceType = "RaceType";                // string [""], raceTypeName
-inline constexpr std::string_view kDay = "Day";                          // int, read with default 1
-inline constexpr std::string_view kLastReward = "LastReward";            // int [0] streak position
-inline constexpr std::string_view kLastRewardTime = "LastRewardTime";    // string [""] claim time
+inline constexpr std::string_view kRaceType = "RaceType";              // string [""], raceTypeName
+inline constexpr std::string_view kDay = "Day";                        // int, read with default 1
+inline constexpr std::string_view kLastReward = "LastReward";          // int [0] streak position
+inline constexpr std::string_view kLastRewardTime = "LastRewardTime";  // string [""] claim time
 
 // Default of "Day": read it as store.getInt(kDay, kDayDefault).
 inline constexpr int32_t kDayDefault = 1;
