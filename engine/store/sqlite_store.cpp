@@ -427,10 +427,11 @@ void SqliteStore::clear() {
   commit(clear_, "clear");
 }
 
-OpenedStore openProgressStore(const fs::path& file) {
+OpenedStore openProgressStore(const fs::path& file, SqliteStore::ErrorHandler onWriteError) {
   OpenedStore out;
   auto store = SqliteStore::open(file, &out.errorLine);
   if (store) {
+    store->setErrorHandler(std::move(onWriteError));
     out.store = std::move(store);
     out.persistent = true;
   } else {

@@ -95,12 +95,14 @@ class SqliteStore final : public Store {
 };
 
 // What the game calls at start: the progress store in `file`, or, when no file can
-// be used, an in-memory store so that play goes on without saving. Never throws.
+// be used, an in-memory store so that play goes on without saving. `onWriteError`
+// becomes the SQLite store's error handler (pass the engine's error log). Never throws.
 struct OpenedStore {
   std::unique_ptr<Store> store;  // never null
   bool persistent = false;       // false: the in-memory fallback
   std::string errorLine;         // empty, or one line for the log
 };
-OpenedStore openProgressStore(const std::filesystem::path& file);
+OpenedStore openProgressStore(const std::filesystem::path& file,
+                              SqliteStore::ErrorHandler onWriteError = {});
 
 }  // namespace sd
