@@ -156,6 +156,10 @@ class Animator : public Component {
   // Number of state changes so far on `layer` (play() and transitions).
   int stateChanges(int layer = 0) const;
 
+  // The same, as scenes and scripts call them by name.
+  void playState(const std::string& state) { play(state); }
+  void setTriggerNamed(const std::string& name) { setTrigger(name); }
+
   // Advances by `dt` seconds of game time: transitions, then time (see above).
   // The engine calls it every physics step (or frame); tests may call it.
   void update(float dt);
