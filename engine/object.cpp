@@ -18,6 +18,13 @@ GameObject::~GameObject() = default;
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  // Every explicit change while the scene runs goes to the events stream: panels,
+  // cameras, pickups. Objects still being built for a load are not reported.
+  if (Engine* e = Engine::current(); e && e->events().enabled()) {
+    bool staged = false;
+    for (const GameObject* o = this; o; o = o->parent_) staged = staged || o->staging_;
+    if (!staged) e->events().emit("active", {{"path", path()}, {"active", active}});
+  }
   refreshActive();
 }
 

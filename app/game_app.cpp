@@ -1,0 +1,104 @@
+#include "app/game_app.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/progress_cmd.h"
+#include "game/game_setup.h"
+#if __has_include("app/window.h")
+#include "app/window.h"
+#define SD_HAVE_WINDOW 1
+#endif
+
+namespace sd {
+
+GameApp::GameApp(const Options& o) : options_(o) {
+  std::vector<std::string> storeErrors;
+  std::filesystem::path dataDir;
+  EngineConfig cfg;
+  cfg.seed = o.seed;
+  cfg.headless = o.headless;
+  cfg.store = openPlayerStore(o.dataDir, &dataDir, storeErrors);
+  cfg.dataDir = dataDir;
+  engine_ = std::make_unique<Engine>(std::move(cfg));
+  if (!o.events.empty()) engine_->events().openFile(o.events);
+  for (auto& e : storeErrors) engine_->events().error(e);
+
+  if (!o.script.empty()) {
+    std::ifstream in(o.script);
+    if (!in) throw std::runtime_error("cannot read script " + o.script);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    script_ = std::make_unique<ScriptRunner>(*engine_, parseScript(ss.str(), o.script));
+  }
+  GameStartOptions start;
+  start.level = o.level;
+  start.vehicle = o.vehicle;
+  start.character = o.character;
+  start.autopilot = o.autopilot;
+  start.now = o.now;
+  setUpGame(*engine_, start);
+}
+
+GameApp::~GameApp() = default;
+
+std::string GameApp::firstScene() const {
+  if (!options_.scene.empty()) return options_.scene;
+  for (const char* s : {"MainMenu", "Demo"})
+    if (engine_->scenes().exists(s)) return s;
+  return "Demo";
+}
+
+bool GameApp::loadFirstScene() {
+  const std::string name = firstScene();
+  try {
+    engine_->scenes().loadNow(name);
+  } catch (const std::exception& e) {
+    engine_->events().error(std::string("cannot start scene ") + name + ": " + e.what());
+    return false;
+  }
+  return true;
+}
+
+int GameApp::runHeadless() {
+  if (!loadFirstScene()) return 1;
+  double seconds = options_.seconds > 0 ? options_.seconds : 10.0;
+  engine_->run(seconds);
+  return 0;
+}
+
+int runGame(int argc, char** argv) {
+  Options o;
+  if (auto code = parseOptions(argc, argv, o)) return *code;
+  if (!o.progressAction.empty()) return runProgressCommand(o);
+  try {
+#ifdef SD_HAVE_WINDOW
+    if (!o.headless && !displayAvailable()) {
+      std::fprintf(stderr,
+                   "stuntdrive: no display found; running headless instead (use --headless "
+                   "to say so, or run under a desktop or xvfb-run)\n");
+      o.headless = true;
+    }
+#else
+    o.headless = true;
+#endif
+    if (o.headless && o.seconds <= 0) o.seconds = 20;
+    GameApp app(o);
+    if (o.headless) return app.runHeadless();
+#ifdef SD_HAVE_WINDOW
+    if (!app.loadFirstScene()) return 1;
+    return runWindowed(app.engine(), o);
+#else
+    return app.runHeadless();
+#endif
+  } catch (const ScriptError& e) {
+    std::fprintf(stderr, "stuntdrive: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "stuntdrive: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace sd

@@ -1,0 +1,30 @@
+// Opening the player's store, and the `stuntdrive progress ...` subcommand.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/store/store.h"
+
+namespace sd {
+
+struct Options;
+
+// The store in `dataDir` (or the default folder when empty). Never fails: when
+// no file can be used, play goes on with an in-memory store. Problems (a damaged
+// file moved aside, an unwritable folder) are appended to `errors` as log lines.
+std::unique_ptr<Store> openPlayerStore(const std::string& dataDir, std::filesystem::path* usedDir,
+                                       std::vector<std::string>& errors);
+
+// show | export FILE | import FILE | reset. Returns the exit code.
+int runProgressCommand(const Options& o);
+
+// The store's entries as a JSON object text, sorted by key.
+std::string storeToJson(const Store& s);
+// Replaces the store's entries with those of a JSON object text. Throws
+// std::runtime_error naming the bad key or value; then nothing is changed.
+void storeFromJson(Store& s, const std::string& text);
+
+}  // namespace sd

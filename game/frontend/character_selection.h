@@ -1,0 +1,13 @@
+// CharacterSelection: see selection.h for the static choices it carries between scenes.
+#pragma once
+
+#include "engine/object.h"
+#include "game/frontend/selection.h"
+
+namespace sd {
+
+class CharacterSelection : public Component, public CharacterSelectionFields {
+ public:
+};
+
+}  // namespace sd

@@ -1,0 +1,13 @@
+// PlayerSelection: see selection.h for the static choices it carries between scenes.
+#pragma once
+
+#include "engine/object.h"
+#include "game/frontend/selection.h"
+
+namespace sd {
+
+class PlayerSelection : public Component, public PlayerSelectionFields {
+ public:
+};
+
+}  // namespace sd

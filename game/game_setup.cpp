@@ -1,0 +1,15 @@
+#include "game/game_setup.h"
+
+#include "engine/engine.h"
+#include "game/frontend/selection.h"
+
+namespace sd {
+
+void setUpGame(Engine& engine, const GameStartOptions& o) {
+  if (o.level >= 0) MainMenuSelection::levelIndex = o.level;
+  if (o.vehicle >= 0) PlayerSelectionFields::selectedPlayerIndex = o.vehicle;
+  if (o.character >= 0) CharacterSelectionFields::selectedCharacterIndex = o.character;
+  if (o.autopilot) engine.events().info("autopilot requested");
+}
+
+}  // namespace sd

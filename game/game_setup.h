@@ -1,0 +1,21 @@
+// What the game adds to a freshly made engine before the first scene loads:
+// command-line choices (level, vehicle, character, autopilot, device clock).
+#pragma once
+
+#include <string>
+
+namespace sd {
+
+class Engine;
+
+struct GameStartOptions {
+  int level = -1;      // -1: keep the menu's default
+  int vehicle = -1;
+  int character = -1;
+  bool autopilot = false;
+  std::string now;     // device clock start (local time, ISO 8601), "" = the real clock
+};
+
+void setUpGame(Engine& engine, const GameStartOptions& options);
+
+}  // namespace sd

@@ -1,0 +1,54 @@
+// The advertising mediation component, as the game sees it: initialise, banner,
+// interstitials and rewarded videos by placement, with availability queries, an
+// initialisation-success event and a rewarded-video-completed event.
+//
+// There is a single live instance or none (`AdMediation::instance()`): it is a
+// component on an object that survives scene loads. Events are raised on the
+// main thread, from the engine's frame. Every request is mirrored to the events
+// stream as {"type":"ad","kind":...,"placement":N,...}.
+#pragma once
+
+#include "engine/event.h"
+#include "engine/object.h"
+
+namespace sd {
+
+// The view a banner is shown in (the desktop implementation draws a strip).
+struct BannerView {
+  int id = 0;
+};
+
+class AdMediation : public Component {
+ public:
+  // The live mediation component, or nullptr when none is in the running scenes.
+  static AdMediation* instance() { return instance_.get(); }
+
+  virtual void initialize(bool userConsent) = 0;
+  virtual void showBanner(int placement, BannerView& view) = 0;
+  virtual void hideBanner(BannerView& view) = 0;
+  virtual bool isInterstitialAvailable(int placement) = 0;
+  virtual void showInterstitial(int placement) = 0;
+  virtual bool isRewardedVideoAvailable(int placement) = 0;
+  virtual void loadRewardedVideo(int placement) = 0;
+  virtual void showRewardedVideo(int placement) = 0;
+
+  // Raised once the component is ready.
+  Event<> onInitializationSuccess;
+  // Raised when the player has watched a rewarded video to the end.
+  Event<> onRewardedVideoCompleted;
+
+ protected:
+  // Implementations call these from onCreate / onDestroy. A second live
+  // implementation does not replace the first.
+  void claimInstance() {
+    if (!instance_) instance_ = this;
+  }
+  void releaseInstance() {
+    if (instance_.get() == this) instance_ = nullptr;
+  }
+
+ private:
+  static inline Ref<AdMediation> instance_;
+};
+
+}  // namespace sd
