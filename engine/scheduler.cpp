@@ -18,8 +18,12 @@ std::vector<Scheduler::Entry>& Scheduler::queueFor(TimeBase base) {
 
 uint64_t Scheduler::scheduleTagged(TimeBase base, double due, HandleId owner, const void* tag,
                                    Callback fn) {
-  auto& q = queueFor(base);
   uint64_t seq = nextSeq_++;
+  if (base == TimeBase::Frame) {
+    frame_.push_back({due, seq, owner, 0, tag, std::move(fn)});
+    return seq;
+  }
+  auto& q = queueFor(base);
   q.push_back({due, seq, owner, 0, tag, std::move(fn)});
   std::push_heap(q.begin(), q.end(), Later{});
   return seq;
@@ -34,7 +38,7 @@ void Scheduler::cancelCalls(HandleId owner) {
     q->erase(std::remove_if(q->begin(), q->end(),
                             [&](const Entry& e) { return e.routine == 0 && e.owner == owner; }),
              q->end());
-    std::make_heap(q->begin(), q->end(), Later{});
+    if (q != &frame_) std::make_heap(q->begin(), q->end(), Later{});
   }
 }
 
@@ -45,7 +49,7 @@ void Scheduler::cancelCalls(HandleId owner, const void* tag) {
                               return e.routine == 0 && e.owner == owner && e.tag == tag;
                             }),
              q->end());
-    std::make_heap(q->begin(), q->end(), Later{});
+    if (q != &frame_) std::make_heap(q->begin(), q->end(), Later{});
   }
 }
 
@@ -73,6 +77,11 @@ void Scheduler::wait(Routine::Handle h, TimeBase base, double amount) {
   double due = base == TimeBase::Game   ? gameNow_ + amount
                : base == TimeBase::Real ? realNow_ + amount
                                         : static_cast<double>(frameNow_) + amount;
+  if (base == TimeBase::Frame) {
+    // Frame waits are made in frame order: a plain list, no heap.
+    frame_.push_back({due, nextSeq_++, it->second.owner, id, nullptr, {}});
+    return;
+  }
   auto& q = queueFor(base);
   q.push_back({due, nextSeq_++, it->second.owner, id, nullptr, noop()});
   std::push_heap(q.begin(), q.end(), Later{});
@@ -118,39 +127,45 @@ void Scheduler::runDue(double gamePrev, double gameNow, double realPrev, double 
   for (auto h : zombies_) h.destroy();
   zombies_.clear();
   const uint64_t limit = nextSeq_;  // entries made during this run wait a frame
+  // Frame waits resume first, in the order they were made.
+  std::vector<Entry> frameDue;
+  {
+    std::vector<Entry> later;
+    for (Entry& e : frame_) (e.due <= static_cast<double>(frame) ? frameDue : later).push_back(std::move(e));
+    frame_.swap(later);
+  }
   struct Due {
     double at;  // how far into this frame's interval, 0..1
-    uint64_t seq;
     Entry e;
   };
   std::vector<Due> due;
   auto collect = [&](std::vector<Entry>& q, double now, double prev) {
-    std::vector<Entry> keep;
     while (!q.empty() && q.front().due <= now + 1e-9) {
       std::pop_heap(q.begin(), q.end(), Later{});
       Entry e = std::move(q.back());
       q.pop_back();
       double span = now - prev;
       double at = span > 0 ? std::clamp((e.due - prev) / span, 0.0, 1.0) : 1.0;
-      due.push_back({at, e.seq, std::move(e)});
+      due.push_back({at, std::move(e)});
     }
   };
-  collect(frame_, static_cast<double>(frame), static_cast<double>(frame));
-  for (auto& d : due) d.at = 0;  // frame waits resume first
   collect(game_, gameNow, gamePrev);
   collect(real_, realNow, realPrev);
-  std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
-    return a.at != b.at ? a.at < b.at : a.seq < b.seq;
-  });
-  for (Due& d : due) {
-    if (d.seq >= limit) continue;
-    if (d.e.routine) {
-      resume(d.e.routine);
-    } else if (SlotTable::get().resolve(d.e.owner) && d.e.fn) {
+  if (due.size() > 1)
+    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+      return a.at != b.at ? a.at < b.at : a.e.seq < b.e.seq;
+    });
+  auto runEntry = [&](Entry& e) {
+    if (e.seq >= limit) return;
+    if (e.routine) {
+      resume(e.routine);
+    } else if (SlotTable::get().resolve(e.owner) && e.fn) {
       // The owner is checked at the moment of the call: a call never reaches a dead object.
-      d.e.fn();
+      e.fn();
     }
-  }
+  };
+  for (Entry& e : frameDue) runEntry(e);
+  for (Due& d : due) runEntry(d.e);
 }
 
 void Scheduler::clear() {

@@ -104,16 +104,20 @@ void World::destroy(Component& c) {
   doomedComponents_.push_back(&c);
 }
 
-void World::destroyNow(GameObject& o) {
-  // Children first lose their parent's activity; hooks run top-down.
-  markDestroyed(o);
+void World::destroyNow(GameObject& o) { destroyBatch({&o}); }
+
+void World::destroyBatch(const std::vector<GameObject*>& victims) {
+  // Hooks run top-down: onDisable for the whole batch, then onDestroy.
   std::vector<GameObject*> order;
-  std::vector<GameObject*> stack{&o};
-  while (!stack.empty()) {
-    GameObject* g = stack.back();
-    stack.pop_back();
-    order.push_back(g);
-    for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(*it);
+  for (GameObject* v : victims) {
+    markDestroyed(*v);
+    std::vector<GameObject*> stack{v};
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      order.push_back(g);
+      for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it) stack.push_back(*it);
+    }
   }
   Scheduler* sched = Engine::current() ? &engine().scheduler() : nullptr;
   for (GameObject* g : order) {
@@ -134,12 +138,20 @@ void World::destroyNow(GameObject& o) {
       }
       if (c->created_) c->onDestroy();
     }
-  if (o.parent_) {
-    auto& sib = o.parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
-  } else if (o.inWorld_) {
-    removeRoot(o);
+  bool rootsChanged = false;
+  for (GameObject* v : victims) {
+    if (v->parent_) {
+      auto& sib = v->parent_->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), v), sib.end());
+    } else if (v->inWorld_) {
+      v->inWorld_ = false;
+      rootsChanged = true;
+    }
   }
+  if (rootsChanged)
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(),
+                                [](GameObject* r) { return r->destroyed_ && !r->inWorld_; }),
+                 roots_.end());
   compactLive();
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
                                      [](Component* c) { return c->destroyed_; }),
@@ -171,15 +183,26 @@ void World::flushDestroyed() {
     }
     std::vector<GameObject*> objs;
     objs.swap(doomed_);
+    std::vector<GameObject*> alive;
     for (GameObject* o : objs)
-      if (objects_.find(o) != objects_.end()) destroyNow(*o);
+      if (objects_.find(o) != objects_.end()) alive.push_back(o);
+    // A doomed child of a doomed parent goes with its parent.
+    std::vector<GameObject*> tops;
+    for (GameObject* o : alive) {
+      bool underDoomed = false;
+      for (GameObject* p = o->parent_; p; p = p->parent_)
+        underDoomed = underDoomed || std::find(alive.begin(), alive.end(), p) != alive.end();
+      if (!underDoomed) tops.push_back(o);
+    }
+    if (!tops.empty()) destroyBatch(tops);
   }
 }
 
 void World::clear(bool keepSurvivors) {
-  std::vector<GameObject*> roots = roots_;
-  for (GameObject* r : roots)
-    if (!(keepSurvivors && r->survivesLoad_) && objects_.find(r) != objects_.end()) destroyNow(*r);
+  std::vector<GameObject*> victims;
+  for (GameObject* r : roots_)
+    if (!(keepSurvivors && r->survivesLoad_)) victims.push_back(r);
+  if (!victims.empty()) destroyBatch(victims);
   flushDestroyed();
   if (!keepSurvivors) {
     // Anything left over (objects never attached) goes too.

@@ -85,6 +85,7 @@ class World {
   void markDestroyed(GameObject& o);
   void compactLive();
   void destroyNow(GameObject& o);
+  void destroyBatch(const std::vector<GameObject*>& victims);
   GameObject& cloneTree(const GameObject& src, std::unordered_map<uint64_t, HandleTarget*>& map,
                         std::vector<Component*>& clones);
   template <class Fn>
