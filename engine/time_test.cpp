@@ -32,7 +32,11 @@ class Waiter : public Component {
       co_await seconds(0);
     }
   }
-  void Ping() { ++calls; }
+  void Ping() {
+    ++calls;
+    ++totalPings;
+  }
+  static inline int totalPings = 0;
 };
 SD_COMPONENT(Waiter) { t.method("Ping", &Waiter::Ping); }
 
@@ -115,9 +119,10 @@ TEST(DelayedCalls, RunAfterTheirDelayInGameTimeAndDieWithTheirOwner) {
   eng.run(1);
   EXPECT_EQ(w.calls, 3);
   w.invoke(&Waiter::Ping, 0.5);
+  int before = Waiter::totalPings;
   eng->world().destroy(o);  // ...destruction drops them
   eng.run(1);
-  EXPECT_EQ(w.calls, 3) << "a destroyed owner's call never runs";
+  EXPECT_EQ(Waiter::totalPings, before) << "a destroyed owner's call never runs";
 }
 
 TEST(DelayedCalls, OneQueueKeepsTimeOrderAcrossClocks) {
