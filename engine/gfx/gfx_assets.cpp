@@ -1,0 +1,73 @@
+// Installs the Material and Mesh providers when the graphics module loads, so any
+// program that links it can name materials and meshes in scenes.
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/gfx/material.h"
+#include "engine/gfx/mesh.h"
+#include "engine/value.h"
+
+namespace sd {
+namespace {
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::filesystem::path contentDir() {
+  if (Engine* e = Engine::current()) return e->contentDir();
+  return SD_CONTENT_DIR;
+}
+
+// materials.json, read once per content folder.
+std::shared_ptr<Material> provideMaterial(const std::string& name) {
+  static std::mutex mu;
+  static std::unordered_map<std::string, std::shared_ptr<Value>> tables;
+  std::lock_guard lock(mu);
+  auto path = contentDir() / "materials.json";
+  auto& table = tables[path.string()];
+  if (!table) {
+    if (!std::filesystem::exists(path))
+      throw std::runtime_error("no material '" + name + "': " + path.string() + " is missing");
+    try {
+      table = std::make_shared<Value>(parseJson(readFile(path)));
+    } catch (const std::exception& e) {
+      throw std::runtime_error(path.string() + ": " + e.what());
+    }
+    if (!table->isObject()) throw std::runtime_error(path.string() + ": expected an object of materials");
+  }
+  const Value* entry = table->get(name);
+  if (!entry) throw std::runtime_error("unknown material '" + name + "' (not in materials.json)");
+  return std::make_shared<Material>(parseMaterial(name, *entry));
+}
+
+std::shared_ptr<Mesh> provideMesh(const std::string& name) {
+  auto m = std::make_shared<Mesh>();
+  if (makePrimitive(name, *m)) return m;
+  auto path = contentDir() / "models" / (name + ".obj");
+  if (name.find("..") != std::string::npos || !std::filesystem::exists(path))
+    throw std::runtime_error("unknown mesh '" + name + "' (no primitive and no models/" + name + ".obj)");
+  *m = parseObj(readFile(path), "models/" + name + ".obj");
+  m->name = name;
+  if (m->indices.empty()) throw std::runtime_error("mesh '" + name + "' has no faces");
+  return m;
+}
+
+[[maybe_unused]] const bool installed = [] {
+  Assets::get().setProvider<Material>(provideMaterial);
+  Assets::get().setProvider<Mesh>(provideMesh);
+  return true;
+}();
+
+}  // namespace
+}  // namespace sd
