@@ -33,8 +33,8 @@ class AudioClip {
 
   // A clip with its samples. loopEnd < 0 means the end of the clip; loop
   // points are clamped into the clip.
-  AudioClip(std::string name, std::vector<float> samples, bool loopable = false,
-            int loopStart = 0, int loopEnd = -1);
+  AudioClip(std::string name, std::vector<float> samples, bool loopable = false, int loopStart = 0,
+            int loopEnd = -1);
   // A lazy clip `frames` long; `render` makes the samples when first needed
   // (its output is cut or padded with silence to `frames`).
   AudioClip(std::string name, int frames, bool loopable, Renderer render, int loopStart = 0,

@@ -108,11 +108,17 @@ void AudioSource::onEnable() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::onDisable() { Stop(); }
+void AudioSource::onDisable() {
+  Stop();
+}
 
-void AudioSource::onDestroy() { Stop(); }
+void AudioSource::onDestroy() {
+  Stop();
+}
 
-void AudioSource::onLateFrame() { push(); }
+void AudioSource::onLateFrame() {
+  push();
+}
 
 SD_COMPONENT(AudioSource) {
   t.field("clip", &AudioSource::clip);

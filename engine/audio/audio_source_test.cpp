@@ -12,7 +12,9 @@
 namespace sd {
 namespace {
 
-std::shared_ptr<AudioClip> clip(const char* name) { return Assets::get().find<AudioClip>(name); }
+std::shared_ptr<AudioClip> clip(const char* name) {
+  return Assets::get().find<AudioClip>(name);
+}
 
 struct SourceTest : ::testing::Test {
   testing::TestEngine eng;

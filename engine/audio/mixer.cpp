@@ -36,8 +36,12 @@ VoiceSettings sanitised(VoiceSettings s) {
   return s;
 }
 
-uint32_t indexOf(VoiceId id) { return static_cast<uint32_t>(id & 0xffffffffu) - 1; }
-uint32_t generationOf(VoiceId id) { return static_cast<uint32_t>(id >> 32); }
+uint32_t indexOf(VoiceId id) {
+  return static_cast<uint32_t>(id & 0xffffffffu) - 1;
+}
+uint32_t generationOf(VoiceId id) {
+  return static_cast<uint32_t>(id >> 32);
+}
 
 }  // namespace
 
@@ -98,7 +102,9 @@ Mixer::Voice* Mixer::find(VoiceId id) {
   return v.state == State::Playing || v.state == State::Paused ? &v : nullptr;
 }
 
-const Mixer::Voice* Mixer::find(VoiceId id) const { return const_cast<Mixer*>(this)->find(id); }
+const Mixer::Voice* Mixer::find(VoiceId id) const {
+  return const_cast<Mixer*>(this)->find(id);
+}
 
 void Mixer::targetGains(const Voice& v, float& l, float& r) const {
   if (v.state == State::Releasing || v.settings.mute) {
@@ -270,7 +276,11 @@ void Mixer::update() {
     }
 }
 
-float AudioListener::volume() { return engine().service<Mixer>().listenerVolume(); }
-void AudioListener::setVolume(float v) { engine().service<Mixer>().setListenerVolume(v); }
+float AudioListener::volume() {
+  return engine().service<Mixer>().listenerVolume();
+}
+void AudioListener::setVolume(float v) {
+  engine().service<Mixer>().setListenerVolume(v);
+}
 
 }  // namespace sd

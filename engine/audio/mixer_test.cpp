@@ -55,7 +55,9 @@ Span span(const std::vector<float>& ch, size_t from = 0, float threshold = 1e-4f
   return s;
 }
 
-std::shared_ptr<AudioClip> clip(const char* name) { return Assets::get().find<AudioClip>(name); }
+std::shared_ptr<AudioClip> clip(const char* name) {
+  return Assets::get().find<AudioClip>(name);
+}
 
 struct MixerTest : ::testing::Test {
   testing::TestEngine eng;  // headless: no device, and no ticks here, so only mix() moves voices
@@ -70,13 +72,13 @@ TEST_F(MixerTest, OneShotLastsItsLengthOverPitchAtItsPeakTimesVolumeAndPan) {
     float volume, pitch, pan;
     float left, right;  // expected gain of each side
   } cases[] = {
-      {1.0f, 1.0f, 0.0f, 1.0f, 1.0f},   {0.5f, 1.0f, 0.0f, 0.5f, 0.5f},
-      {1.0f, 2.0f, 0.0f, 1.0f, 1.0f},   {0.8f, 0.5f, 0.0f, 0.8f, 0.8f},
-      {1.0f, 1.0f, -1.0f, 1.0f, 0.0f},  {0.8f, 1.0f, 0.5f, 0.4f, 0.8f},
+      {1.0f, 1.0f, 0.0f, 1.0f, 1.0f},  {0.5f, 1.0f, 0.0f, 0.5f, 0.5f},
+      {1.0f, 2.0f, 0.0f, 1.0f, 1.0f},  {0.8f, 0.5f, 0.0f, 0.8f, 0.8f},
+      {1.0f, 1.0f, -1.0f, 1.0f, 0.0f}, {0.8f, 1.0f, 0.5f, 0.4f, 0.8f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "volume " << c.volume << " pitch " << c.pitch << " pan "
-                                      << c.pan);
+    SCOPED_TRACE(::testing::Message()
+                 << "volume " << c.volume << " pitch " << c.pitch << " pan " << c.pan);
     VoiceSettings s;
     s.volume = c.volume;
     s.pitch = c.pitch;
@@ -102,7 +104,7 @@ TEST_F(MixerTest, ListenerVolumeScalesEverythingButVoicesThatIgnoreIt) {
     float listener;
     bool ignore;
     float gain;
-  } cases[] = {{1, false, 1}, {0, false, 0}, {0.5f, false, 0.5f},
+  } cases[] = {{1, false, 1}, {0, false, 0},   {0.5f, false, 0.5f},
                {0, true, 1},  {0.5f, true, 1}, {7, false, 1} /* clamped to 1 */};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "listener " << c.listener << " ignore " << c.ignore);

@@ -16,9 +16,15 @@ constexpr double kRate = AudioClip::kSampleRate;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
 
-int frames(double seconds) { return static_cast<int>(std::lround(seconds * kRate)); }
-double timeOf(int i) { return i / kRate; }
-float midiHz(double note) { return static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0)); }
+int frames(double seconds) {
+  return static_cast<int>(std::lround(seconds * kRate));
+}
+double timeOf(int i) {
+  return i / kRate;
+}
+float midiHz(double note) {
+  return static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0));
+}
 
 // --- building blocks ----------------------------------------------------------
 
@@ -87,8 +93,12 @@ float pulse(float ph, float dt, float duty) {
   if (t2 < 0) t2 += 1;
   return v - blep(t2, dt);
 }
-float saw(float ph, float dt) { return 2 * ph - 1 - blep(ph, dt); }
-float tri(float ph) { return 4 * std::fabs(ph - 0.5f) - 1; }
+float saw(float ph, float dt) {
+  return 2 * ph - 1 - blep(ph, dt);
+}
+float tri(float ph) {
+  return 4 * std::fabs(ph - 0.5f) - 1;
+}
 
 // A phase accumulator in cycles.
 struct Osc {
@@ -103,9 +113,13 @@ struct Osc {
   }
 };
 
-float decay(double t, double tau) { return static_cast<float>(std::exp(-t / tau)); }
+float decay(double t, double tau) {
+  return static_cast<float>(std::exp(-t / tau));
+}
 // Linear attack, then 1.
-float attack(double t, double a) { return t >= a ? 1.0f : static_cast<float>(t / a); }
+float attack(double t, double a) {
+  return t >= a ? 1.0f : static_cast<float>(t / a);
+}
 
 // Ramps the first and last samples so a one-shot starts and ends at zero.
 void fadeEnds(std::vector<float>& b, double in, double out) {
@@ -175,8 +189,12 @@ std::vector<float> beepAt(int n, double hz, double release) {
   fadeEnds(b, 0.003, release);
   return b;
 }
-std::vector<float> beep(int n) { return beepAt(n, 880, 0.03); }
-std::vector<float> beepGo(int n) { return beepAt(n, 1320, 0.08); }
+std::vector<float> beep(int n) {
+  return beepAt(n, 880, 0.03);
+}
+std::vector<float> beepGo(int n) {
+  return beepAt(n, 1320, 0.08);
+}
 
 std::vector<float> clickAt(int n, double hz, double drop, double tau, uint32_t seed) {
   Noise rnd(seed);
@@ -192,8 +210,12 @@ std::vector<float> clickAt(int n, double hz, double drop, double tau, uint32_t s
   fadeEnds(b, 0.0005, 0.005);
   return b;
 }
-std::vector<float> click(int n) { return clickAt(n, 1800, 0.2, 0.008, 11); }
-std::vector<float> backClick(int n) { return clickAt(n, 1100, 0.25, 0.010, 12); }
+std::vector<float> click(int n) {
+  return clickAt(n, 1800, 0.2, 0.008, 11);
+}
+std::vector<float> backClick(int n) {
+  return clickAt(n, 1100, 0.25, 0.010, 12);
+}
 
 std::vector<float> doorOpen(int n) {
   Noise rnd(21);
@@ -391,7 +413,7 @@ std::vector<float> fanfare(int n) {
   struct N {
     double at, len, midi;
   };
-  const N notes[] = {{0.0, 0.14, 72}, {0.15, 0.14, 76}, {0.30, 0.14, 79}, {0.45, 1.55, 72},
+  const N notes[] = {{0.0, 0.14, 72},  {0.15, 0.14, 76}, {0.30, 0.14, 79}, {0.45, 1.55, 72},
                      {0.45, 1.55, 76}, {0.45, 1.55, 79}, {0.45, 1.55, 84}};
   for (const N& nt : notes) {
     Osc o;
@@ -526,21 +548,64 @@ struct Song {
 
 const Song kSongs[] = {
     // music1: bright and bouncy, major, I-V-vi-IV.
-    {120, 8, 72, false, {0, 4, 5, 3, 0, 4, 5, 3}, "R.R.O.R.R.R.O.F.", "x.....x.x.......",
-     "....x.......x...", "....x.......x.xx", "x.x.x.x.x.x.x.x.", "x.x.x...x.x.x.x.",
-     "x...x.x.x.......", 101, 0.25f, 4000, false},
+    {120,
+     8,
+     72,
+     false,
+     {0, 4, 5, 3, 0, 4, 5, 3},
+     "R.R.O.R.R.R.O.F.",
+     "x.....x.x.......",
+     "....x.......x...",
+     "....x.......x.xx",
+     "x.x.x.x.x.x.x.x.",
+     "x.x.x...x.x.x.x.",
+     "x...x.x.x.......",
+     101,
+     0.25f,
+     4000,
+     false},
     // music2: driving, minor, i-VI-III-VII, four on the floor.
-    {144, 8, 69, true, {0, 5, 2, 6, 0, 5, 2, 6}, "R.O.R.O.R.O.F.O.", "x...x...x...x...",
-     "....x.......x..x", "....x...x.x.xxxx", "..x...x...x...x.", "x.x-x.x-x.x.x.--",
-     "x.xxx.x.x...x...", 202, 0.25f, 3500, true},
+    {144,
+     8,
+     69,
+     true,
+     {0, 5, 2, 6, 0, 5, 2, 6},
+     "R.O.R.O.R.O.F.O.",
+     "x...x...x...x...",
+     "....x.......x..x",
+     "....x...x.x.xxxx",
+     "..x...x...x...x.",
+     "x.x-x.x-x.x.x.--",
+     "x.xxx.x.x...x...",
+     202,
+     0.25f,
+     3500,
+     true},
     // music3: relaxed, major, IV-V-iii-vi, soft square lead.
-    {100, 4, 67, false, {3, 4, 2, 5, 3, 4, 2, 5}, "R...O...F...R.O.", "x.......x.x.....",
-     "....x.......x...", "....x.......x.x.", "x.x.x.x.x.x.x.x.", "x..x..x.x.......",
-     "x.x.x...x..x....", 303, 0.5f, 2500, true},
+    {100,
+     4,
+     67,
+     false,
+     {3, 4, 2, 5, 3, 4, 2, 5},
+     "R...O...F...R.O.",
+     "x.......x.x.....",
+     "....x.......x...",
+     "....x.......x.x.",
+     "x.x.x.x.x.x.x.x.",
+     "x..x..x.x.......",
+     "x.x.x...x..x....",
+     303,
+     0.5f,
+     2500,
+     true},
 };
 
-int stepFrames(const Song& s) { return static_cast<int>(kRate * 15.0 / s.bpm); }
-int songFrames(const Song& s) { return s.bars * 16 * stepFrames(s); }
+int stepFrames(const Song& s) {
+  return static_cast<int>(kRate * 15.0 / s.bpm);
+}
+int songFrames(const Song& s) {
+  return s.bars * 16 * stepFrames(s);
+}
 
 const int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
 const int kMinor[7] = {0, 2, 3, 5, 7, 8, 10};
@@ -705,8 +770,8 @@ std::vector<float> music(const Song& s, int n) {
         for (int j = 0; j < len; ++j) {
           double t = timeOf(j);
           float ph = o.step(hz);
-          note[j] = attack(t, 0.002) * decay(t, 0.05) * pulse(ph, o.dt, 0.125f) *
-                    (1.0f - float(j) / len);
+          note[j] =
+              attack(t, 0.002) * decay(t, 0.05) * pulse(ph, o.dt, 0.125f) * (1.0f - float(j) / len);
         }
         addWrapped(arp, note, (bar * 16 + i) * sf, 1.0f);
       }
@@ -736,9 +801,15 @@ std::vector<float> music(const Song& s, int n) {
   return out;
 }
 
-std::vector<float> music1(int n) { return music(kSongs[0], n); }
-std::vector<float> music2(int n) { return music(kSongs[1], n); }
-std::vector<float> music3(int n) { return music(kSongs[2], n); }
+std::vector<float> music1(int n) {
+  return music(kSongs[0], n);
+}
+std::vector<float> music2(int n) {
+  return music(kSongs[1], n);
+}
+std::vector<float> music3(int n) {
+  return music(kSongs[2], n);
+}
 
 void normalise(std::vector<float>& b, float peak) {
   float p = 0;

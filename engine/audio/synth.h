@@ -24,10 +24,10 @@ namespace sd::synth {
 
 struct Recipe {
   const char* name;
-  int frames;       // length at 44100 Hz
-  float peak;       // the rendered clip is scaled to exactly this peak
-  bool loopable;    // made to repeat without a seam
-  bool lazy;        // rendered on first use rather than when the clip is made
+  int frames;     // length at 44100 Hz
+  float peak;     // the rendered clip is scaled to exactly this peak
+  bool loopable;  // made to repeat without a seam
+  bool lazy;      // rendered on first use rather than when the clip is made
   std::vector<float> (*render)(int frames);
 };
 

@@ -13,9 +13,10 @@ namespace {
 
 TEST(Synth, EveryClipTheGameUsesIsProvidedByName) {
   for (const char* name :
-       {"engine", "beep", "beep_go", "click", "back_click", "door_open", "door_close", "squeal",
-        "splash", "explosion", "chime_star", "chime_heart", "chime_nitro", "checkpoint",
-        "nitro_burst", "die", "water_ambient", "coins", "fanfare", "music1", "music2", "music3"}) {
+       {"engine",      "beep",       "beep_go",     "click",     "back_click",    "door_open",
+        "door_close",  "squeal",     "splash",      "explosion", "chime_star",    "chime_heart",
+        "chime_nitro", "checkpoint", "nitro_burst", "die",       "water_ambient", "coins",
+        "fanfare",     "music1",     "music2",      "music3"}) {
     SCOPED_TRACE(name);
     auto c = Assets::get().find<AudioClip>(name);
     ASSERT_NE(c, nullptr);
