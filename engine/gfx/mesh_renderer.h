@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/gfx/live_list.h"
 #include "engine/gfx/material.h"
 #include "engine/gfx/mesh.h"
 #include "engine/object.h"
@@ -50,6 +51,9 @@ class MeshRenderer : public Component {
 
   // What sub-mesh `subMesh` draws with (see the header comment); never nullptr.
   const Material& drawMaterial(int subMesh) const;
+
+  void onEnable() override { LiveList<MeshRenderer>::add(this); }
+  void onDisable() override { LiveList<MeshRenderer>::remove(this); }
 
  private:
   std::vector<std::shared_ptr<Material>> own_;

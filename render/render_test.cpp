@@ -1,0 +1,283 @@
+// Renders small known scenes offscreen and checks pixels (tolerant comparisons).
+#include "render/renderer.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets.h"
+#include "engine/gfx/camera.h"
+#include "engine/gfx/light.h"
+#include "engine/gfx/mesh_renderer.h"
+#include "engine/gfx/particle_system.h"
+#include "engine/gfx/render_settings.h"
+#include "engine/gfx/texture_table.h"
+#include "engine/gfx/water_surface.h"
+#include "engine/testing/testing.h"
+#include "render/gl.h"
+#include "render/gl_context.h"
+#include "render/screenshot.h"
+
+namespace sd {
+namespace {
+
+constexpr int W = 160, H = 120;
+
+struct Rgb {
+  int r, g, b;
+};
+
+// One GL context for the whole test program (SDL video is process-wide).
+GlContext& context() {
+  static GlContext* ctx = [] {
+    auto* c = new GlContext;
+    GlContextOptions o;
+    o.width = W;
+    o.height = H;
+    o.hidden = true;
+    o.resizable = false;
+    o.vsync = false;
+    std::string err;
+    if (!c->create(o, &err)) ADD_FAILURE() << err;
+    return c;
+  }();
+  return *ctx;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_NE(context().window(), nullptr);
+    std::string err;
+    ASSERT_TRUE(renderer.init({}, &err)) << err;
+    auto& s = e->world().create("Settings").addComponent<RenderSettings>();
+    s.skyTop = s.skyHorizon = s.skyBottom = kSky;
+    s.fog = false;
+    settings = &s;
+    auto& cam = e->world().create("Camera").addComponent<Camera>();
+    cam.transform().setPosition({0, 0, -5});
+    camera = &cam;
+  }
+  void TearDown() override {
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    renderer.shutdown();
+  }
+
+  MeshRenderer& add(const char* mesh, const char* material, glm::vec3 pos, glm::vec3 scale = glm::vec3(1)) {
+    auto& go = e->world().create(mesh);
+    go.transform().setPosition(pos);
+    go.transform().setLocalScale(scale);
+    auto& r = go.addComponent<MeshRenderer>();
+    r.setMesh(mesh);
+    r.materials = {Assets::get().find<Material>(material)};
+    return r;
+  }
+  Light& sun(glm::vec3 euler) {
+    auto& l = e->world().create("Sun").addComponent<Light>();
+    l.transform().setEulerAngles(euler);
+    return l;
+  }
+  void frame() {
+    renderer.render(*e, W, H);
+    pixels = readPixels(W, H);
+  }
+  // x from the left, y from the top.
+  Rgb at(int x, int y) const {
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  static bool near(Rgb a, Rgb b, int tol = 8) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+  }
+  static int luma(Rgb c) { return (c.r * 3 + c.g * 6 + c.b) / 10; }
+
+  static constexpr glm::vec3 kSky{0.2f, 0.4f, 0.8f};
+  const Rgb skyRgb{51, 102, 204};
+  testing::TestEngine e;
+  Renderer renderer;
+  RenderSettings* settings = nullptr;
+  Camera* camera = nullptr;
+  std::vector<uint8_t> pixels;
+};
+
+TEST_F(RenderTest, RedBoxOnPlainSky) {
+  add("box", "unlit_red", {0, 0, 0});
+  frame();
+  EXPECT_TRUE(near(at(W / 2, H / 2), {255, 0, 0})) << at(W / 2, H / 2).r;
+  for (auto [x, y] : {std::pair{2, 2}, {W - 3, 2}, {2, H - 3}, {W - 3, H - 3}})
+    EXPECT_TRUE(near(at(x, y), skyRgb)) << x << "," << y << ": " << at(x, y).r << " " << at(x, y).g << " " << at(x, y).b;
+  // A 1 m box 5 m away at 60 degrees: about 0.2 of the view height (a bit more for its near face).
+  int rows = 0;
+  for (int y = 0; y < H; ++y) rows += near(at(W / 2, y), {255, 0, 0}) ? 1 : 0;
+  EXPECT_NEAR(rows, H * 1.0 / (2 * 4.5 * std::tan(glm::radians(30.0))), 3);
+  // Something placed to the right in the world shows on the right of the picture.
+  add("box", "unlit_red", {1.5f, 0, 0}, glm::vec3(0.5f));
+  frame();
+  EXPECT_TRUE(near(at(W / 2 + 30, H / 2), {255, 0, 0}));
+  EXPECT_TRUE(near(at(W / 2 - 30, H / 2), skyRgb));
+}
+
+TEST_F(RenderTest, FacesShowFromTheirFrontOnly) {
+  struct Case {
+    glm::vec3 camPos, camEuler;
+    bool visible;
+  };
+  // A plane at the origin facing up, seen from above and from below.
+  const Case cases[] = {{{0, 3, 0}, {90, 0, 0}, true}, {{0, -3, 0}, {-90, 0, 0}, false}};
+  add("plane", "unlit_red", {0, 0, 0}, glm::vec3(4));
+  for (auto& c : cases) {
+    camera->transform().setPosition(c.camPos);
+    camera->transform().setEulerAngles(c.camEuler);
+    frame();
+    EXPECT_EQ(near(at(W / 2, H / 2), {255, 0, 0}), c.visible) << c.camPos.y;
+  }
+}
+
+TEST_F(RenderTest, SunLightsTheFacesTurnedToIt) {
+  add("box", "white", {0, 0, 0}, glm::vec3(2));
+  auto& l = sun({0, 0, 0});  // shining along +Z: onto the face the camera sees
+  l.shadows = false;
+  frame();
+  int lit = luma(at(W / 2, H / 2));
+  l.transform().setEulerAngles({0, 180, 0});  // from behind the box
+  frame();
+  int dark = luma(at(W / 2, H / 2));
+  EXPECT_GT(lit, dark + 80);
+  EXPECT_GT(dark, 20);  // ambient light still shows it
+}
+
+TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
+  add("plane", "white", {0, -1, 0}, glm::vec3(40));
+  add("box", "white", {0, 0.5f, 0}, glm::vec3(1));
+  sun({90, 0, 0});  // straight down
+  camera->transform().setPosition({0, 8, -0.01f});
+  camera->transform().setEulerAngles({90, 0, 0});
+  frame();
+  // Looking straight down: the box top in the middle, its shadow hidden under it; use
+  // an oblique sun so the shadow falls beside the box.
+  e->world().findByName("Sun")->transform().setEulerAngles({60, 90, 0});  // travelling toward +X
+  frame();
+  // The shadow falls on x 0.1..1.6 m of the ground, about 1..19 px right of the middle.
+  Rgb shadowSide = at(W / 2 + 14, H / 2), lightSide = at(W / 2 - 14, H / 2);
+  EXPECT_LT(luma(shadowSide) + 40, luma(lightSide)) << luma(shadowSide) << " vs " << luma(lightSide);
+  EXPECT_GT(renderer.stats().shadowDrawCalls, 0);
+}
+
+TEST_F(RenderTest, ManyObjectsOfOneKindDrawInOneCall) {
+  for (int i = 0; i < 60; ++i) add("box", "red", {static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) - 2.5f, 10}, glm::vec3(0.4f));
+  add("sphere", "blue", {0, 0, 8});
+  frame();
+  // Two batches (boxes, sphere) and the sky.
+  EXPECT_EQ(renderer.stats().drawCalls, 3);
+  EXPECT_EQ(renderer.stats().instances, 61);
+  // Behind the camera: culled, no draw.
+  add("box", "green", {0, 0, -20});
+  frame();
+  EXPECT_EQ(renderer.stats().drawCalls, 3);
+  EXPECT_EQ(renderer.stats().culled, 1);
+  // A per-object colour keeps the batch (colours are per instance).
+  e->world().findByName("sphere")->getComponent<MeshRenderer>()->material()->color = glm::vec4(1, 1, 0, 1);
+  frame();
+  EXPECT_EQ(renderer.stats().drawCalls, 3);
+}
+
+TEST_F(RenderTest, TransparencyParticlesAndWater) {
+  auto& glass = add("box", "unlit_red", {0, 0, 0}, glm::vec3(3));
+  glass.material()->transparency = 0.5f;
+  frame();
+  Rgb c = at(W / 2, H / 2);
+  EXPECT_TRUE(near(c, {(255 + 51) / 2, 102 / 2, 204 / 2}, 12)) << c.r << " " << c.g << " " << c.b;
+  glass.gameObject().setActive(false);
+
+  auto& fx = e->world().create("Fx").addComponent<ParticleSystem>();
+  fx.playOnAwake = false;
+  fx.startSpeed = 0;
+  fx.shapeRadius = 0;
+  fx.startSize = fx.endSize = 2;
+  fx.startColor = fx.endColor = glm::vec4(1, 1, 1, 1);
+  fx.additive = true;
+  fx.Burst(3);
+  frame();
+  EXPECT_GT(luma(at(W / 2, H / 2)), 230);
+  EXPECT_EQ(renderer.stats().particles, 3);
+  fx.Clear();
+
+  auto& water = e->world().create("Water").addComponent<WaterSurface>();
+  water.transform().setPosition({0, -2, 0});
+  water.transparency = 0;
+  frame();
+  Rgb low = at(W / 2, H - 5);
+  EXPECT_FALSE(near(low, skyRgb, 20));
+  EXPECT_GT(low.b, low.r);
+  EXPECT_TRUE(near(at(W / 2, 5), skyRgb));
+}
+
+TEST_F(RenderTest, MinimapCameraRendersIntoANamedTexture) {
+  add("plane", "unlit_red", {0, 0, 0}, glm::vec3(100));
+  auto& map = e->world().create("MapCam").addComponent<Camera>();
+  map.targetTexture = "MiniMap";
+  map.targetWidth = 64;
+  map.targetHeight = 32;
+  map.orthographic = true;
+  map.transform().setPosition({0, 50, 0});
+  map.transform().setEulerAngles({90, 0, 0});
+  frame();
+  const NamedTexture* t = e->service<TextureTable>().find("MiniMap");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width, 64);
+  EXPECT_EQ(t->height, 32);
+  EXPECT_EQ(renderer.texture("MiniMap"), t->glTexture);
+  std::vector<uint8_t> px(64 * 32 * 4);
+  glBindTexture(GL_TEXTURE_2D, t->glTexture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  EXPECT_EQ(px[(16 * 64 + 32) * 4 + 0], 255);
+  EXPECT_EQ(px[(16 * 64 + 32) * 4 + 1], 0);
+  // The screen camera still sees the plane edge-on: the picture's middle is sky.
+  EXPECT_TRUE(near(at(W / 2, 10), skyRgb));
+}
+
+TEST(RenderScene, ContentSceneRendersSkyAboveGround) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ASSERT_NE(context().window(), nullptr);
+  testing::TestEngine e2;
+  e2->scenes().loadNow("GfxTest");
+  e2.run(0.5);
+  Renderer renderer;
+  ASSERT_TRUE(renderer.init());
+  renderer.prepare(e2->world());
+  renderer.render(*e2, W, H);
+  EXPECT_GT(renderer.stats().instances, 10);
+  EXPECT_LT(renderer.stats().drawCalls, 120);  // shadow, minimap and main passes together
+  auto pixels = readPixels(W, H);
+  auto at = [&](int x, int y) {
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 4];
+    return Rgb{p[0], p[1], p[2]};
+  };
+  Rgb top = at(W / 2, 1), bottom = at(W / 2, H - 2);
+  EXPECT_GT(top.b, top.r);  // sky
+  EXPECT_GT(std::abs(top.b - bottom.b) + std::abs(top.r - bottom.r), 40);  // ground below
+
+  // SD_RENDER_SHOTS=DIR also writes the scene at 1280x720 there, to look at.
+  if (const char* dir = std::getenv("SD_RENDER_SHOTS")) {
+    const int w = 1280, h = 720;
+    GLuint fbo = 0, rb[2] = {0, 0};
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    renderer.render(*e2, w, h, fbo);
+    EXPECT_TRUE(saveScreenshot(std::string(dir) + "/gfxtest.png", w, h));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(2, rb);
+  }
+}
+
+}  // namespace
+}  // namespace sd
