@@ -5,9 +5,32 @@
 // There is a single live instance or none (`AdMediation::instance()`): it is a
 // component on an object that survives scene loads. Events are raised on the
 // main thread, from the engine's frame. Every request is mirrored to the events
-// stream as {"type":"ad","kind":...,"placement":N,...}.
+// stream as {"type":"ad","kind":...,"placement":N,...}:
+//   init                 consent                    initialize() was called
+//   ready                -                          initialisation succeeded
+//   banner               placement, shown           showBanner
+//   hide_banner          placement, shown           hideBanner (placement of the banner
+//                                                   in that view, -1 for none; shown:
+//                                                   whether a banner was up)
+//   interstitial         placement, shown           showInterstitial
+//   rewarded             placement, shown           showRewardedVideo
+//   rewarded_load        placement                  loadRewardedVideo
+//   rewarded_completed   placement                  the completed event is raised
+//   closed               placement, advert, completed
+//                                                   a full-screen advert went away
+//                                                   (advert: "interstitial" or
+//                                                   "rewarded"; completed: watched
+//                                                   to the end)
+// "shown" is whether the request put something on screen; a request that
+// cannot be served is dropped silently (shown false) and raises nothing.
+//
+// Implementations: HouseAdMediation (the desktop game: house adverts drawn
+// with the engine's UI) and FakeAdMediation (tests: everything on demand).
 #pragma once
 
+#include <string_view>
+
+#include "engine/engine.h"
 #include "engine/event.h"
 #include "engine/object.h"
 
@@ -45,6 +68,16 @@ class AdMediation : public Component {
   }
   void releaseInstance() {
     if (instance_.get() == this) instance_ = nullptr;
+  }
+  // True when this component is the live instance.
+  bool isInstance() const { return instance_.get() == this; }
+
+  // The events-stream lines of the table above.
+  static void emitRequest(std::string_view kind, int placement, bool shown) {
+    emitEvent("ad", {{"kind", kind}, {"placement", placement}, {"shown", shown}});
+  }
+  static void emitRequest(std::string_view kind, int placement) {
+    emitEvent("ad", {{"kind", kind}, {"placement", placement}});
   }
 
  private:
