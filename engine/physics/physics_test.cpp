@@ -1,0 +1,466 @@
+// Physics world: trigger contacts (both sides, de-duplicated, fast crossings,
+// hooks that destroy things), ray casts, and transforms kept in step with bodies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/testing/testing.h"
+
+namespace sd {
+namespace {
+
+using testing::TestEngine;
+
+// Records every trigger hook as "<object>:<phase>:<other collider's object>".
+struct Recorder : Component {
+  std::vector<std::string>* log = nullptr;
+  void note(const char* phase, Collider& other) {
+    if (log) log->push_back(gameObject().name() + ":" + phase + ":" + other.gameObject().name());
+  }
+  void onTriggerEnter(Collider& o) override { note("enter", o); }
+  void onTriggerStay(Collider& o) override { note("stay", o); }
+  void onTriggerExit(Collider& o) override { note("exit", o); }
+};
+
+int count(const std::vector<std::string>& log, const std::string& entry) {
+  return static_cast<int>(std::count(log.begin(), log.end(), entry));
+}
+
+Collider& addBox(GameObject& o, glm::vec3 size, bool trigger = false) {
+  auto& c = o.addComponent<Collider>();
+  c.shape = ColliderShape::Box;
+  c.size = size;
+  c.isTrigger = trigger;
+  return c;
+}
+
+GameObject& makeBox(World& w, const std::string& name, glm::vec3 pos, glm::vec3 size,
+                    bool trigger = false, GameObject* parent = nullptr) {
+  GameObject& o = w.create(name, parent);
+  o.transform().setLocalPosition(pos);
+  addBox(o, size, trigger);
+  return o;
+}
+
+// A gravity-free dynamic body moving at `velocity` from `pos`.
+RigidBody& makeMover(World& w, const std::string& name, glm::vec3 pos, glm::vec3 velocity,
+                     ColliderShape shape = ColliderShape::Sphere, float radius = 0.25f) {
+  GameObject& o = w.create(name);
+  o.transform().setLocalPosition(pos);
+  auto& c = o.addComponent<Collider>();
+  c.shape = shape;
+  c.radius = radius;
+  c.size = glm::vec3(2 * radius);
+  auto& rb = o.addComponent<RigidBody>();
+  rb.useGravity = false;
+  rb.angularDrag = 0;
+  PhysicsWorld::get().refresh();
+  rb.setVelocity(velocity);
+  return rb;
+}
+
+Recorder& record(GameObject& o, std::vector<std::string>& log) {
+  auto& r = o.addComponent<Recorder>();
+  r.log = &log;
+  return r;
+}
+
+TEST(PhysicsWorld, ServiceRegistersAsTheEnginesStepper) {
+  TestEngine te;
+  EXPECT_EQ(te->physics(), nullptr);
+  makeBox(te->world(), "Ground", {0, 0, 0}, {10, 1, 10});
+  EXPECT_EQ(te->physics(), te->findService<PhysicsWorld>());
+}
+
+TEST(Triggers, EnterStayExitOncePerColliderToBothSides) {
+  TestEngine te;
+  World& w = te->world();
+  std::vector<std::string> log;
+  GameObject& gate = makeBox(w, "Gate", {0, 0, 5}, {4, 4, 1}, true);
+  record(gate, log);
+  // A body of two solid colliders: its own and a child's.
+  RigidBody& car = makeMover(w, "Car", {0, 0, 0}, {0, 0, 6}, ColliderShape::Box, 0.5f);
+  GameObject& roof = makeBox(w, "Roof", {0, 0.6f, 0}, {1, 0.2f, 1}, false, &car.gameObject());
+  record(car.gameObject(), log);
+  record(roof, log);
+  te.run(2.5);
+
+  // The car's object hears about the gate once, however many of its colliders
+  // touch it; the roof's object hears as the owner of its own collider; the gate
+  // hears about each of the car's colliders.
+  for (const char* who : {"Car", "Roof"}) {
+    std::string prefix = std::string(who) + ":";
+    EXPECT_EQ(count(log, prefix + "enter:Gate"), 1) << who;
+    EXPECT_EQ(count(log, prefix + "exit:Gate"), 1) << who;
+    EXPECT_GT(count(log, prefix + "stay:Gate"), 3) << who;
+  }
+  for (const char* other : {"Car", "Roof"}) {
+    EXPECT_EQ(count(log, std::string("Gate:enter:") + other), 1) << other;
+    EXPECT_EQ(count(log, std::string("Gate:exit:") + other), 1) << other;
+  }
+  // Order for one receiver: enter, stays, exit.
+  std::vector<std::string> carLog;
+  for (auto& e : log)
+    if (e.rfind("Car:", 0) == 0) carLog.push_back(e);
+  ASSERT_GE(carLog.size(), 3u);
+  EXPECT_EQ(carLog.front(), "Car:enter:Gate");
+  EXPECT_EQ(carLog.back(), "Car:exit:Gate");
+}
+
+TEST(Triggers, StaticSolidAndStaticTriggerNeverTouch) {
+  // No rigid body on either side: nothing to report (and nothing is tested).
+  TestEngine te;
+  World& w = te->world();
+  std::vector<std::string> log;
+  record(makeBox(w, "Zone", {0, 0, 0}, {4, 4, 4}, true), log);
+  record(makeBox(w, "Wall", {0, 0, 0}, {1, 1, 1}), log);
+  te.frames(10);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(Triggers, KinematicBodyAndTriggerOnABodyCount) {
+  TestEngine te;
+  World& w = te->world();
+  std::vector<std::string> log;
+  // A parked (kinematic) car with a trigger child, and a walker moved by its transform.
+  GameObject& car = makeBox(w, "Car", {0, 0.5f, 0}, {2, 1, 4});
+  car.addComponent<RigidBody>().isKinematic = true;
+  GameObject& handle = makeBox(w, "Handle", {1.5f, 0, 0}, {1, 1, 1}, true, &car);
+  record(handle, log);
+  record(car, log);
+  GameObject& walker = makeBox(w, "Walker", {6, 0.5f, 0}, {0.5f, 1, 0.5f});
+  auto& wrb = walker.addComponent<RigidBody>();
+  wrb.isKinematic = true;
+  record(walker, log);
+  for (int i = 0; i < 60; ++i) {
+    walker.transform().setLocalPosition({6 - i * 0.1f, 0.5f, 0});
+    te.frames(1);
+    if (count(log, "Walker:enter:Handle")) break;
+  }
+  EXPECT_EQ(count(log, "Walker:enter:Handle"), 1);
+  EXPECT_EQ(count(log, "Handle:enter:Walker"), 1);
+  EXPECT_EQ(count(log, "Car:enter:Walker"), 1);  // the trigger's body hears it too
+  // The car's own body never counts as touching its own trigger.
+  EXPECT_EQ(count(log, "Handle:enter:Car"), 0);
+}
+
+struct CrossingCase {
+  float speed;      // m/s
+  float thickness;  // of the trigger
+  ColliderShape shape;
+  float radius;
+  float startZ;  // chosen so that no step ends with the body inside a thin sheet
+};
+
+class FastCrossing : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(FastCrossing, ExactlyOneEnterAndOneExit) {
+  const CrossingCase& p = GetParam();
+  TestEngine te;
+  World& w = te->world();
+  std::vector<std::string> log;
+  record(makeBox(w, "Sheet", {0, 0, 10}, {4, 4, p.thickness}, true), log);
+  RigidBody& ball = makeMover(w, "Ball", {0, 0, p.startZ}, {0, 0, p.speed}, p.shape, p.radius);
+  record(ball.gameObject(), log);
+  te.run(40.0 / p.speed + 0.2);
+  ASSERT_GT(ball.transform().position().z, 12.0f);
+  EXPECT_EQ(count(log, "Ball:enter:Sheet"), 1);
+  EXPECT_EQ(count(log, "Ball:exit:Sheet"), 1);
+  EXPECT_EQ(count(log, "Sheet:enter:Ball"), 1);
+  EXPECT_EQ(count(log, "Sheet:exit:Ball"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, FastCrossing,
+    ::testing::Values(CrossingCase{3, 0.05f, ColliderShape::Sphere, 0.25f, 0.5f},     // slow: seen resting inside
+                      CrossingCase{120, 3.0f, ColliderShape::Capsule, 0.25f, 0.5f},   // thick: seen inside
+                      CrossingCase{60, 0.05f, ColliderShape::Sphere, 0.25f, 0.5f},    // jumps over it
+                      CrossingCase{300, 0.02f, ColliderShape::Sphere, 0.25f, 0.5f},
+                      CrossingCase{300, 0.02f, ColliderShape::Box, 0.25f, 0.5f},
+                      CrossingCase{30, 0.02f, ColliderShape::Box, 0.1f, 0.25f}));
+
+// Destroys things from inside its enter hook.
+struct Wrecker : Component {
+  Ref<GameObject> victimObject;
+  Ref<Component> victimComponent;
+  bool disableSelf = false;
+  int enters = 0;
+  void onTriggerEnter(Collider&) override {
+    ++enters;
+    if (auto* o = victimObject.get()) world().destroy(*o);
+    if (auto* c = victimComponent.get()) world().destroy(*c);
+    if (disableSelf) gameObject().setActive(false);
+  }
+};
+
+TEST(Triggers, HooksMayDestroyComponentsAndObjects) {
+  TestEngine te;
+  World& w = te->world();
+  std::vector<std::string> log;
+  // Ball and Pad each destroy the other's object from their enter hook:
+  // whichever side hears first wins, and the loser hears nothing. The ball's
+  // hook also destroys its own next component, which must not be called.
+  GameObject& pad = makeBox(w, "Pad", {0, 0, 3}, {4, 4, 1}, true);
+  RigidBody& ball = makeMover(w, "Ball", {0, 0, 0}, {0, 0, 5});
+  auto& ballWrecker = ball.gameObject().addComponent<Wrecker>();
+  Recorder& late = record(ball.gameObject(), log);
+  ballWrecker.victimComponent = &late;
+  ballWrecker.victimObject = &pad;
+  auto& padWrecker = pad.addComponent<Wrecker>();
+  padWrecker.victimObject = &ball.gameObject();
+  // Pad2 deactivates its own object from its hook; its later component stays silent.
+  GameObject& pad2 = makeBox(w, "Pad2", {10, 0, 3}, {4, 4, 1}, true);
+  pad2.addComponent<Wrecker>().disableSelf = true;
+  record(pad2, log);
+  RigidBody& ball2 = makeMover(w, "Ball2", {10, 0, 0}, {0, 0, 5});
+  record(ball2.gameObject(), log);
+  te.run(2);
+  EXPECT_EQ(ballWrecker.enters + padWrecker.enters, 1);
+  EXPECT_EQ(count(log, "Ball:enter:Pad"), 0);
+  EXPECT_EQ(count(log, "Pad2:enter:Ball2"), 0);
+  EXPECT_FALSE(pad2.activeSelf());
+  EXPECT_EQ(count(log, "Ball2:enter:Pad2"), 1);
+  EXPECT_EQ(count(log, "Ball2:exit:Pad2"), 0);  // it left the world: no exit
+  EXPECT_GT(ball2.transform().position().z, 5.0f);
+}
+
+TEST(Triggers, DisabledColliderGetsNoContacts) {
+  TestEngine te;
+  World& w = te->world();
+  std::vector<std::string> log;
+  record(makeBox(w, "Zone", {0, 0, 0}, {4, 4, 4}, true), log);
+  RigidBody& ball = makeMover(w, "Ball", {0, 0, 0}, {0, 0, 0});
+  Collider& col = *ball.gameObject().getComponent<Collider>();
+  record(ball.gameObject(), log);
+  col.setEnabled(false);
+  te.frames(10);
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(col.inWorld());
+
+  col.setEnabled(true);
+  te.frames(3);
+  EXPECT_EQ(count(log, "Ball:enter:Zone"), 1);
+  EXPECT_EQ(count(log, "Zone:enter:Ball"), 1);
+  // Leaving the world ends the touch without an exit, on both sides.
+  log.clear();
+  col.setEnabled(false);
+  te.frames(5);
+  EXPECT_TRUE(log.empty()) << log.front();
+  // Deactivating the trigger's object likewise; reactivated, it starts afresh.
+  col.setEnabled(true);
+  te.frames(2);
+  GameObject& zone = *w.findByName("Zone");
+  zone.setActive(false);
+  log.clear();
+  te.frames(3);
+  EXPECT_TRUE(log.empty());
+  zone.setActive(true);
+  te.frames(2);
+  EXPECT_EQ(count(log, "Ball:enter:Zone"), 1);
+}
+
+TEST(Raycast, DistanceNormalAndWhatItSkips) {
+  TestEngine te;
+  World& w = te->world();
+  makeBox(w, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+  makeBox(w, "Fog", {0, 2, 0}, {2, 2, 2}, true);  // a trigger on the way: skipped
+  GameObject& slope = makeBox(w, "Slope", {10, 0, 0}, {2, 2, 2});
+  slope.transform().setLocalEulerAngles({0, 0, 45});
+  RigidBody& crate = makeMover(w, "Crate", {-5, 1, 0}, {0, 0, 0}, ColliderShape::Box, 0.5f);
+  GameObject& lid = makeBox(w, "Lid", {0, 0.75f, 0}, {1, 0.5f, 1}, false, &crate.gameObject());
+
+  struct Case {
+    glm::vec3 origin, dir;
+    float maxDistance;
+    const char* hit;  // nullptr: no hit
+    float distance;
+    glm::vec3 normal;
+    const RigidBody* ignore;
+  };
+  const Case cases[] = {
+      {{0, 5, 0}, {0, -1, 0}, 10, "Ground", 5, {0, 1, 0}, nullptr},
+      {{0, 5, 0}, {0, -3, 0}, 10, "Ground", 5, {0, 1, 0}, nullptr},  // direction not unit
+      {{0, 5, 0}, {0, -1, 0}, 4.9f, nullptr, 0, {}, nullptr},        // too short
+      {{0, 5, 0}, {0, 1, 0}, 10, nullptr, 0, {}, nullptr},           // away from everything
+      {{-5, 5, 0}, {0, -1, 0}, 10, "Lid", 3, {0, 1, 0}, nullptr},    // the body's child collider
+      {{-5, 5, 0}, {0, -1, 0}, 10, "Ground", 5, {0, 1, 0}, &crate},  // through the ignored body
+      {{-5, 1, -5}, {0, 0, 1}, 10, "Crate", 4.5f, {0, 0, -1}, nullptr},
+      {{10.3f, 5, 0}, {0, -1, 0}, 10, "Slope", 5 - (std::sqrt(2.0f) - 0.3f), {0.7071f, 0.7071f, 0}, nullptr},
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    bool got = PhysicsWorld::get().raycast(c.origin, c.dir, c.maxDistance, hit, c.ignore);
+    SCOPED_TRACE(c.hit ? c.hit : "none");
+    ASSERT_EQ(got, c.hit != nullptr);
+    if (!got) continue;
+    ASSERT_NE(hit.collider, nullptr);
+    EXPECT_EQ(hit.collider->gameObject().name(), c.hit);
+    EXPECT_NEAR(hit.distance, c.distance, 0.02f);
+    EXPECT_NEAR(glm::length(hit.normal - c.normal), 0, 0.02f);
+    EXPECT_NEAR(glm::length(hit.point - (c.origin + glm::normalize(c.dir) * c.distance)), 0, 0.03f);
+    bool onBody = std::string(c.hit) == "Crate" || std::string(c.hit) == "Lid";
+    EXPECT_EQ(hit.rigidBody, onBody ? &crate : nullptr);
+  }
+  (void)lid;
+}
+
+TEST(BodySync, DynamicBodyFallsAndWritesItsPoseBack) {
+  TestEngine te;
+  World& w = te->world();
+  makeBox(w, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+  GameObject& holder = w.create("Holder");
+  holder.transform().setLocalPosition({3, 0, 0});
+  holder.transform().setLocalEulerAngles({0, 90, 0});
+  GameObject& crate = makeBox(w, "Crate", {0, 4, 0}, {1, 1, 1}, false, &holder);
+  auto& rb = crate.addComponent<RigidBody>();
+  te.run(3);
+  // Resting on the ground: world y = 0.5, parent kept, local pose consistent.
+  EXPECT_EQ(crate.parent(), &holder);
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(crate.transform().position().x, 3.0f, 0.05f);
+  EXPECT_NEAR(glm::length(rb.position() - crate.transform().position()), 0, 1e-3f);
+  EXPECT_NEAR(glm::length(rb.velocity()), 0, 0.05f);
+
+  // Game code moving it teleports it; it falls again from there.
+  crate.transform().setPosition({3, 10, 5});
+  te.frames(1);
+  EXPECT_GT(crate.transform().position().y, 9.9f);
+  EXPECT_NEAR(crate.transform().position().z, 5.0f, 0.01f);
+  te.run(3);
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+}
+
+TEST(BodySync, KinematicBodiesFollowTheirTransformAndParent) {
+  TestEngine te;
+  World& w = te->world();
+  PhysicsWorld& pw = PhysicsWorld::get();
+  // A dynamic "car" and a kinematic "driver" seated on it.
+  GameObject& ground = makeBox(w, "Ground", {0, -0.5f, 0}, {200, 1, 200});
+  (void)ground;
+  GameObject& car = makeBox(w, "Car", {0, 0.5f, 0}, {2, 1, 4});
+  auto& carBody = car.addComponent<RigidBody>();
+  carBody.mass = 1000;
+  GameObject& seat = w.create("Seat", &car);
+  seat.transform().setLocalPosition({0, 1.5f, 0});
+  GameObject& driver = makeBox(w, "Driver", {20, 0.5f, 0}, {0.4f, 1, 0.4f});
+  auto& driverBody = driver.addComponent<RigidBody>();
+  driverBody.setKinematic(true);
+  te.frames(2);
+
+  // Kinematic: moved by its transform, and the physics world sees it there.
+  driver.transform().setLocalPosition({30, 0.5f, 0});
+  te.frames(1);
+  RaycastHit hit;
+  ASSERT_TRUE(pw.raycast({30, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.rigidBody, &driverBody);
+
+  // Seated: parented to the seat keeping its local pose, then the car drives off.
+  driver.transform().setParent(&seat.transform(), false);
+  driver.transform().setLocalPosition({0, 0, 0});
+  carBody.setVelocity({0, 0, 8});
+  te.run(1);
+  glm::vec3 seatPos = seat.transform().position();
+  EXPECT_GT(seatPos.z, 5.0f);
+  EXPECT_NEAR(glm::length(driverBody.position() - seatPos), 0, 0.2f);
+  ASSERT_TRUE(pw.raycast(seatPos + glm::vec3(0, 5, 0), {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.rigidBody, &driverBody);
+  // The kinematic driver did not push the car it rides on (its collider is
+  // separate and off to the side of nothing): the car stays on the ground.
+  EXPECT_NEAR(car.transform().position().y, 0.5f, 0.05f);
+
+  // Made dynamic again, it starts at rest where its transform is.
+  driver.transform().setParent(nullptr, true);
+  driverBody.setKinematic(false);
+  EXPECT_NEAR(glm::length(driverBody.velocity()), 0, 1e-4f);
+}
+
+TEST(BodySync, DeactivatedObjectsLeaveTheWorldAndComeBack) {
+  TestEngine te;
+  World& w = te->world();
+  PhysicsWorld& pw = PhysicsWorld::get();
+  GameObject& crate = makeBox(w, "Crate", {0, 0, 0}, {1, 1, 1});
+  auto& rb = crate.addComponent<RigidBody>();
+  rb.useGravity = false;
+  te.frames(1);
+  RaycastHit hit;
+  EXPECT_TRUE(pw.raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
+  crate.setActive(false);
+  EXPECT_FALSE(pw.raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(pw.bodyCount(), 0);
+  EXPECT_EQ(pw.colliderCount(), 0);
+  crate.transform().setLocalPosition({4, 0, 0});
+  crate.setActive(true);
+  EXPECT_FALSE(pw.raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_TRUE(pw.raycast({4, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.rigidBody, &rb);
+
+  // Without its rigid body the collider stays, as static geometry.
+  rb.setEnabled(false);
+  ASSERT_TRUE(pw.raycast({4, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.rigidBody, nullptr);
+  EXPECT_EQ(hit.collider, crate.getComponent<Collider>());
+}
+
+TEST(BodySync, CollisionModesStopAFastBodyAtAThinWall) {
+  struct Case {
+    CollisionDetection mode;
+    bool stops;
+  };
+  for (Case c : {Case{CollisionDetection::Discrete, false}, Case{CollisionDetection::Continuous, true},
+                 Case{CollisionDetection::ContinuousSpeculative, true}}) {
+    TestEngine te;
+    World& w = te->world();
+    makeBox(w, "Wall", {0, 0, 10}, {10, 10, 0.1f});
+    RigidBody& ball = makeMover(w, "Ball", {0, 0, 0.5f}, {0, 0, 0}, ColliderShape::Sphere, 0.2f);
+    ball.setCollisionDetectionMode(c.mode);
+    PhysicsWorld::get().refresh();
+    ball.setVelocity({0, 0, 200});
+    te.run(0.5);
+    EXPECT_EQ(ball.transform().position().z < 10, c.stops) << static_cast<int>(c.mode);
+  }
+}
+
+TEST(Colliders, MeshFromTrianglesAndShapeChangesAtRunTime) {
+  TestEngine te;
+  World& w = te->world();
+  PhysicsWorld& pw = PhysicsWorld::get();
+  // A ramp of two triangles rising from z = 0 (y = 0) to z = 4 (y = 2).
+  GameObject& ramp = w.create("Ramp");
+  auto& mc = ramp.addComponent<Collider>();
+  mc.setTriangles({{-2, 0, 0}, {2, 0, 0}, {2, 2, 4}, {-2, 2, 4}}, {0, 2, 1, 0, 3, 2});
+  RaycastHit hit;
+  ASSERT_TRUE(pw.raycast({0, 10, 2}, {0, -1, 0}, 20, hit));
+  EXPECT_NEAR(hit.point.y, 1.0f, 0.01f);
+  EXPECT_EQ(hit.collider, &mc);
+
+  // A box grown at run time is rebuilt at the next step.
+  GameObject& post = makeBox(w, "Post", {10, 0, 0}, {1, 1, 1});
+  te.frames(1);
+  ASSERT_TRUE(pw.raycast({10, 10, 0}, {0, -1, 0}, 20, hit));
+  EXPECT_NEAR(hit.point.y, 0.5f, 0.01f);
+  post.getComponent<Collider>()->size = {1, 4, 1};
+  te.frames(1);
+  ASSERT_TRUE(pw.raycast({10, 10, 0}, {0, -1, 0}, 20, hit));
+  EXPECT_NEAR(hit.point.y, 2.0f, 0.01f);
+  // Turned into a trigger, rays pass through it.
+  post.getComponent<Collider>()->isTrigger = true;
+  te.frames(1);
+  EXPECT_FALSE(pw.raycast({10, 10, 0}, {0, -1, 0}, 20, hit));
+
+  // A mesh with no triangles is left out with one error, not a crash.
+  GameObject& bad = w.create("Bad");
+  auto& bc = bad.addComponent<Collider>();
+  bc.shape = ColliderShape::Mesh;
+  te.frames(3);
+  EXPECT_FALSE(bc.inWorld());
+  int errors = 0;
+  for (auto& t : te.logTexts("error")) errors += t.find("Bad") != std::string::npos;
+  EXPECT_EQ(errors, 1);
+}
+
+}  // namespace
+}  // namespace sd
