@@ -77,7 +77,20 @@ void Input::setPointerButton(bool held) {
   pointerHeld_ = held;
 }
 
+void Input::setTouch(int64_t id, glm::vec2 position, bool down) {
+  auto it = std::find_if(touches_.begin(), touches_.end(),
+                         [&](const Touch& t) { return t.id == id && !t.ended; });
+  if (it == touches_.end()) {
+    if (down) touches_.push_back({id, position, true, false});
+    return;
+  }
+  it->position = position;
+  if (!down) it->ended = true;
+}
+
 void Input::endFrame() {
+  std::erase_if(touches_, [](const Touch& t) { return t.ended; });
+  for (auto& t : touches_) t.began = false;
   down_.fill(false);
   up_.fill(false);
   pointerDown_ = pointerUp_ = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -52,6 +53,20 @@ class Input {
   glm::vec2 pointerDelta() const { return pointerDelta_; }
   void addPointerDelta(glm::vec2 d) { pointerDelta_ += d; }
 
+  // Fingers on a touch screen, in screen pixels, for controls held at the same
+  // time (pedals and steering). A finger that lifts stays listed with `ended`
+  // until the end of the frame; `began` is true in the frame it touched down.
+  // The window also mirrors the first finger into the pointer above.
+  struct Touch {
+    int64_t id = 0;
+    glm::vec2 position{0};
+    bool began = false;
+    bool ended = false;
+  };
+  const std::vector<Touch>& touches() const { return touches_; }
+  // Adds or moves finger `id` (down) or lifts it (!down).
+  void setTouch(int64_t id, glm::vec2 position, bool down);
+
   bool cursorVisible() const { return cursorVisible_; }
   void setCursorVisible(bool v) { cursorVisible_ = v; }
   bool cursorLocked() const { return cursorLocked_; }
@@ -65,6 +80,7 @@ class Input {
   static constexpr size_t N = static_cast<size_t>(Key::Count);
   std::array<bool, N> held_{}, down_{}, up_{};
   std::unordered_map<std::string, float> virtualAxes_;
+  std::vector<Touch> touches_;
   glm::vec2 pointer_{0}, pointerDelta_{0};
   bool pointerHeld_ = false, pointerDown_ = false, pointerUp_ = false;
   bool cursorVisible_ = true, cursorLocked_ = false;

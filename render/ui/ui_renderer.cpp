@@ -1,0 +1,378 @@
+#include "render/ui/ui_renderer.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include "engine/engine.h"
+#include "engine/ui/image_geometry.h"
+#include "engine/ui/ui_system.h"
+#include "render/gl.h"
+#include "render/ui/icons.h"
+#include "render/ui/texture_source.h"
+
+namespace sd {
+
+namespace {
+
+const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu"};
+// Baked sizes in pixels: a label is drawn from the smallest one at least as big
+// as it needs (within 5%), so glyphs are only ever shrunk a little.
+const float kFontSizes[] = {13, 18, 24, 32, 44, 60, 84};
+constexpr int kIconSize = 256;
+
+// Latin-1 plus the typographic marks, arrows and symbols game text uses.
+const ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x201E, 0x2022, 0x2022,
+                                0x2026, 0x2026, 0x20AC, 0x20AC, 0x2190, 0x2193, 0x2605, 0x2606,
+                                0x2713, 0x2717, 0};
+
+struct FontSet {
+  std::vector<ImFont*> fonts;  // ascending size
+  ImFont* pick(float px) const {
+    for (ImFont* f : fonts)
+      if (f->FontSize >= px * 0.95f) return f;
+    return fonts.empty() ? nullptr : fonts.back();
+  }
+};
+
+ImVec2 toIm(glm::vec2 v) { return {v.x, v.y}; }
+ImU32 toCol(glm::vec4 c) {
+  c = glm::clamp(c, glm::vec4(0), glm::vec4(1));
+  return IM_COL32(static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+                  static_cast<int>(c.b * 255 + 0.5f), static_cast<int>(c.a * 255 + 0.5f));
+}
+
+}  // namespace
+
+struct UiRenderer::Impl {
+  SDL_Window* window = nullptr;
+  ImGuiContext* ctx = nullptr;
+  bool sdlBackend = false, glBackend = false, inFrame = false;
+  FontSet regular, bold;
+  std::unordered_map<std::string, GLuint> icons;
+  std::unordered_set<std::string> warned;
+  std::vector<std::string> overlay;
+  float k = 1;  // engine screen pixels to ImGui display units
+
+  void loadFonts();
+  std::optional<GLuint> icon(const std::string& name);
+  std::optional<UiTexture> texture(const std::string& name);
+  void drawPolygon(ImDrawList* dl, const std::vector<glm::vec2>& localPts, const UiRect& uvRect,
+                   const glm::mat3& toScreen, ImU32 col, const std::optional<UiTexture>& tex);
+  void drawImage(ImDrawList* dl, const Image& img, const UiNode& n, glm::vec4 tint);
+  void drawText(ImDrawList* dl, const Text& t, const UiNode& n);
+  void drawOverlay();
+};
+
+void UiRenderer::Impl::loadFonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  std::string dir;
+  for (const char* d : kFontDirs)
+    if (std::filesystem::exists(std::string(d) + "/DejaVuSans.ttf")) dir = d;
+  if (dir.empty()) {
+    logError("UI font DejaVuSans.ttf not found (package fonts-dejavu-core); using ImGui's own");
+    ImFont* f = io.Fonts->AddFontDefault();
+    regular.fonts = bold.fonts = {f};
+    return;
+  }
+  for (int b = 0; b < 2; ++b) {
+    std::string file = dir + (b ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+    if (b && !std::filesystem::exists(file)) {
+      bold = regular;
+      break;
+    }
+    for (float px : kFontSizes) {
+      ImFontConfig cfg;
+      cfg.OversampleH = px < 30 ? 2 : 1;  // big glyphs need no sub-pixel oversampling
+      cfg.OversampleV = 1;
+      cfg.PixelSnapH = true;
+      ImFont* f = io.Fonts->AddFontFromFileTTF(file.c_str(), px, &cfg, kGlyphRanges);
+      if (f) (b ? bold : regular).fonts.push_back(f);
+    }
+  }
+  if (regular.fonts.empty()) regular.fonts = {io.Fonts->AddFontDefault()};
+  if (bold.fonts.empty()) bold = regular;
+  io.FontDefault = regular.pick(18);
+}
+
+// Icons are rasterised on first use: a scene shows only a few of them.
+std::optional<GLuint> UiRenderer::Impl::icon(const std::string& name) {
+  if (auto it = icons.find(name); it != icons.end()) return it->second;
+  std::vector<uint8_t> px = rasterizeIcon(name, kIconSize);
+  if (px.empty()) return std::nullopt;
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kIconSize, kIconSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               px.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  icons[name] = tex;
+  return tex;
+}
+
+std::optional<UiTexture> UiRenderer::Impl::texture(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (auto t = TextureSource::get().find(name)) return t;
+  if (auto id = icon(name)) return UiTexture{*id, kIconSize, kIconSize, false};
+  if (warned.insert(name).second) logError("UI texture '" + name + "' is unknown; drawn plain");
+  return std::nullopt;
+}
+
+void UiRenderer::Impl::drawPolygon(ImDrawList* dl, const std::vector<glm::vec2>& localPts,
+                                   const UiRect& uvRect, const glm::mat3& toScreen, ImU32 col,
+                                   const std::optional<UiTexture>& tex) {
+  int n = static_cast<int>(localPts.size());
+  if (n < 3) return;
+  std::vector<ImVec2> pts(n);
+  for (int i = 0; i < n; ++i) {
+    glm::vec3 p = toScreen * glm::vec3(localPts[i], 1.0f);
+    pts[i] = toIm(glm::vec2(p) * k);
+  }
+  if (!tex) {
+    dl->AddConvexPolyFilled(pts.data(), n, col);
+    return;
+  }
+  glm::vec2 size = glm::max(uvRect.size(), glm::vec2(1e-6f));
+  dl->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex->glTexture)));
+  dl->PrimReserve((n - 2) * 3, n);
+  ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+  for (int i = 0; i < n; ++i) {
+    glm::vec2 uv = (localPts[i] - uvRect.min) / size;
+    if (tex->flipV) uv.y = 1 - uv.y;
+    dl->PrimWriteVtx(pts[i], toIm(uv), col);
+  }
+  for (int i = 1; i + 1 < n; ++i) {
+    dl->PrimWriteIdx(base);
+    dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+    dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+  }
+  dl->PopTextureID();
+}
+
+void UiRenderer::Impl::drawImage(ImDrawList* dl, const Image& img, const UiNode& n,
+                                 glm::vec4 tint) {
+  glm::vec4 c = img.color * tint;
+  if (c.a <= 0.002f) return;
+  std::optional<UiTexture> tex = texture(img.texture);
+  UiRect r = n.local;
+  if (img.preserveAspect && tex && tex->width > 0 && tex->height > 0)
+    r = fitAspect(r, static_cast<float>(tex->width) / static_cast<float>(tex->height));
+  // Curves get finer as they get bigger on screen.
+  float pxScale = glm::length(glm::vec2(n.toScreen[0])) * k;
+  float radiusPx = (img.shape == ImageShape::Circle ? std::min(r.width(), r.height()) * 0.5f
+                                                    : img.cornerRadius) * pxScale;
+  int segments = std::clamp(static_cast<int>(radiusPx / 3), 3, 32);
+  auto poly = fillPolygon(img.shape, r, img.cornerRadius, img.fillMethod, img.fillOrigin,
+                          img.fillClockwise, img.fillAmount, segments);
+  drawPolygon(dl, poly, r, n.toScreen, toCol(c), tex);
+}
+
+void UiRenderer::Impl::drawText(ImDrawList* dl, const Text& t, const UiNode& n) {
+  if (t.text.empty() || t.color.a <= 0.002f) return;
+  float scale = glm::length(glm::vec2(n.toScreen[0])) * k;
+  float px = t.fontSize * scale;
+  if (px < 1) return;
+  ImFont* font = (t.bold ? bold : regular).pick(px);
+  if (!font) return;
+  glm::vec2 lo(FLT_MAX), hi(-FLT_MAX);
+  for (glm::vec2 c : {n.local.min, glm::vec2(n.local.max.x, n.local.min.y), n.local.max,
+                      glm::vec2(n.local.min.x, n.local.max.y)}) {
+    glm::vec2 p = glm::vec2(n.toScreen * glm::vec3(c, 1.0f)) * k;
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  float width = hi.x - lo.x;
+  // Lines: explicit breaks, then word wrap at the box width.
+  struct Line {
+    const char *b, *e;
+  };
+  std::vector<Line> lines;
+  const char* s = t.text.c_str();
+  const char* end = s + t.text.size();
+  float fontScale = px / font->FontSize;
+  while (s <= end) {
+    const char* nl = std::find(s, end, '\n');
+    const char* p = s;
+    while (true) {
+      const char* brk = nl;
+      if (t.wrap && width > 0 && p < nl) {
+        brk = font->CalcWordWrapPositionA(fontScale, p, nl, width);
+        if (brk == p) brk = nl;  // a word wider than the box: keep it whole
+      }
+      const char* e = brk;
+      while (e > p && (e[-1] == ' ' || e[-1] == '\r')) --e;
+      lines.push_back({p, e});
+      if (brk >= nl) break;
+      p = brk;
+      while (p < nl && *p == ' ') ++p;
+      if (p >= nl) break;
+    }
+    if (nl == end) break;
+    s = nl + 1;
+  }
+  float lineH = px;
+  float total = lineH * static_cast<float>(lines.size());
+  float y = t.vAlign == VAlign::Top      ? lo.y
+            : t.vAlign == VAlign::Bottom ? hi.y - total
+                                         : (lo.y + hi.y - total) * 0.5f;
+  float d = std::max(1.0f, std::round(px / 18));
+  ImU32 col = toCol(t.color);
+  ImU32 shadow = toCol({0, 0, 0, t.color.a * 0.55f});
+  ImU32 outline = toCol({0, 0, 0, t.color.a * 0.85f});
+  for (const Line& l : lines) {
+    float w = font->CalcTextSizeA(px, FLT_MAX, 0, l.b, l.e).x;
+    float x = t.hAlign == HAlign::Left    ? lo.x
+              : t.hAlign == HAlign::Right ? hi.x - w
+                                          : (lo.x + hi.x - w) * 0.5f;
+    ImVec2 pos(std::round(x), std::round(y));
+    if (t.outline) {
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          if (dx || dy)
+            dl->AddText(font, px, ImVec2(pos.x + dx * d, pos.y + dy * d), outline, l.b, l.e);
+    } else if (t.shadow) {
+      dl->AddText(font, px, ImVec2(pos.x + d, pos.y + d), shadow, l.b, l.e);
+    }
+    dl->AddText(font, px, pos, col, l.b, l.e);
+    y += lineH;
+  }
+}
+
+void UiRenderer::Impl::drawOverlay() {
+  if (overlay.empty()) return;
+  std::string text;
+  for (auto& s : overlay) text += (text.empty() ? "" : "\n") + s;
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  ImFont* font = regular.pick(16);
+  if (!font) return;
+  float px = 16;
+  ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0, text.c_str());
+  ImVec2 at(10, 10);
+  dl->AddRectFilled(ImVec2(at.x - 6, at.y - 4), ImVec2(at.x + size.x + 6, at.y + size.y + 4),
+                    IM_COL32(0, 0, 0, 160), 4);
+  dl->AddText(font, px, at, IM_COL32(255, 255, 255, 240), text.c_str());
+}
+
+UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
+UiRenderer::~UiRenderer() { shutdown(); }
+
+bool UiRenderer::initialized() const { return impl_->ctx != nullptr; }
+
+bool UiRenderer::init(SDL_Window* window, void* glContext) {
+  shutdown();
+  Impl& m = *impl_;
+  m.window = window;
+  IMGUI_CHECKVERSION();
+  m.ctx = ImGui::CreateContext();
+  ImGui::SetCurrentContext(m.ctx);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini in the working folder
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsDark();
+  m.loadFonts();
+  m.sdlBackend = ImGui_ImplSDL2_InitForOpenGL(window, glContext);
+  m.glBackend = m.sdlBackend && ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!m.glBackend) {
+    logError("UI renderer: the ImGui SDL2/OpenGL3 backends failed to start");
+    shutdown();
+    return false;
+  }
+  return true;
+}
+
+void UiRenderer::processEvent(const SDL_Event& event) {
+  if (!impl_->ctx) return;
+  ImGui::SetCurrentContext(impl_->ctx);
+  ImGui_ImplSDL2_ProcessEvent(&event);
+}
+
+void UiRenderer::newFrame(Engine& engine) {
+  Impl& m = *impl_;
+  if (!m.ctx) return;
+  ImGui::SetCurrentContext(m.ctx);
+  if (m.inFrame) ImGui::EndFrame();  // the last frame was never drawn
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  // The engine's pointer is the truth (synthetic events under the offscreen
+  // driver never reach the backend, and scripts drive the pointer directly).
+  ImGuiIO& io = ImGui::GetIO();
+  const Input& in = engine.input();
+  float k = engine.screenWidth() > 0 ? io.DisplaySize.x / static_cast<float>(engine.screenWidth()) : 1;
+  io.MousePos = ImVec2(in.pointer().x * k, in.pointer().y * k);
+  io.MouseDown[0] = in.pointerHeld();
+  ImGui::NewFrame();
+  m.inFrame = true;
+}
+
+void UiRenderer::drawOverlayText(const std::string& text) { impl_->overlay.push_back(text); }
+
+void UiRenderer::draw(Engine& engine) {
+  Impl& m = *impl_;
+  if (!m.ctx || !m.inFrame) {
+    m.overlay.clear();
+    return;
+  }
+  ImGui::SetCurrentContext(m.ctx);
+  ImGuiIO& io = ImGui::GetIO();
+  glm::vec2 screen(engine.screenWidth(), engine.screenHeight());
+  m.k = screen.x > 0 ? io.DisplaySize.x / screen.x : 1.0f;
+  UiSystem& ui = engine.service<UiSystem>();
+  UiLayout layout = ui.buildLayout(screen);
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  for (const UiNode& n : layout.nodes)
+    for (auto& c : n.object->components()) {
+      if (!c->isActiveAndEnabled()) continue;
+      if (auto* img = dynamic_cast<const Image*>(c.get()))
+        m.drawImage(dl, *img, n, layout.tintOf(*img));
+      else if (auto* text = dynamic_cast<const Text*>(c.get()))
+        m.drawText(dl, *text, n);
+    }
+  for (const ImmediateTexture& t : ui.immediateTextures()) {
+    std::optional<UiTexture> tex = m.texture(t.texture);
+    if (tex && t.flipV) tex->flipV = !tex->flipV;
+    std::vector<glm::vec2> quad = {t.screenRect.min, {t.screenRect.max.x, t.screenRect.min.y},
+                                   t.screenRect.max, {t.screenRect.min.x, t.screenRect.max.y}};
+    m.drawPolygon(dl, quad, t.screenRect, glm::mat3(1.0f), toCol(t.color), tex);
+  }
+  m.drawOverlay();
+  m.overlay.clear();
+  ImGui::Render();
+  m.inFrame = false;
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void UiRenderer::shutdown() {
+  Impl& m = *impl_;
+  if (!m.ctx) return;
+  ImGui::SetCurrentContext(m.ctx);
+  if (m.inFrame) ImGui::EndFrame();
+  m.inFrame = false;
+  for (auto& [name, tex] : m.icons) glDeleteTextures(1, &tex);
+  m.icons.clear();
+  if (m.glBackend) ImGui_ImplOpenGL3_Shutdown();
+  if (m.sdlBackend) ImGui_ImplSDL2_Shutdown();
+  m.glBackend = m.sdlBackend = false;
+  ImGui::DestroyContext(m.ctx);
+  m.ctx = nullptr;
+  m.regular = m.bold = {};
+  m.warned.clear();
+  m.overlay.clear();
+}
+
+}  // namespace sd

@@ -1,0 +1,53 @@
+// Draws the engine's UI (every active Canvas tree of the world, then the
+// immediate-mode textures of the UI system, then an optional overlay text) with
+// Dear ImGui draw lists, through the SDL2 and OpenGL 3 backends.
+//
+// The window loop, once per frame, after drawing the 3D view:
+//   ui.newFrame(engine);              // starts an ImGui frame, feeds it the pointer
+//   ui.drawOverlayText(debugText);    // optional, between newFrame and draw
+//   ui.draw(engine);                  // lays out and draws the canvases, renders
+// and passes every SDL event to processEvent (ImGui's own windows use them; the
+// engine's widgets read sd::Input, fed by app/sdl_input).
+//
+// Text uses DejaVu Sans (regular and bold) baked at several sizes; each label
+// picks the nearest larger size, so it stays crisp at any canvas scale.
+// Images show named textures from TextureSource, else the built-in icons
+// (icons.h), else a plain colour (with one error line per unknown name).
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace sd {
+
+class Engine;
+
+class UiRenderer {
+ public:
+  UiRenderer();
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // Creates the ImGui context, fonts, backends and icon textures for a window
+  // whose GL context is current. False (logged) when a backend fails.
+  bool init(SDL_Window* window, void* glContext);
+  void processEvent(const SDL_Event& event);
+  void newFrame(Engine& engine);
+  void draw(Engine& engine);
+  // Releases everything; safe to call twice. The GL context must still be current.
+  void shutdown();
+  // Text drawn over everything in the top-left corner at the next draw (debug info).
+  void drawOverlayText(const std::string& text);
+
+  bool initialized() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sd
