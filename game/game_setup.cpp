@@ -1,6 +1,7 @@
 #include "game/game_setup.h"
 
 #include "engine/engine.h"
+#include "game/autopilot/autopilot.h"
 #include "game/frontend/selection.h"
 
 namespace sd {
@@ -9,7 +10,7 @@ void setUpGame(Engine& engine, const GameStartOptions& o) {
   if (o.level >= 0) MainMenuSelection::levelIndex = o.level;
   if (o.vehicle >= 0) PlayerSelectionFields::selectedPlayerIndex = o.vehicle;
   if (o.character >= 0) CharacterSelectionFields::selectedCharacterIndex = o.character;
-  if (o.autopilot) engine.events().info("autopilot requested");
+  if (o.autopilot) Autopilot::enable(engine);
 }
 
 }  // namespace sd

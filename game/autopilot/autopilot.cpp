@@ -1,0 +1,94 @@
+#include "game/autopilot/autopilot.h"
+
+#include "engine/engine.h"
+#include "engine/registry.h"
+#include "game/play/game_manager.h"
+#include "game/play/level_controller.h"
+#include "game/play/ui_manager.h"
+#include "game/vehicle/get_in_out_controller.h"
+#include "platform/vehiclephysics/vehicle_controller.h"
+
+namespace sd {
+
+Autopilot::Autopilot(Engine& e) : engine_(e) {}
+
+void Autopilot::enable(Engine& e) {
+  if (e.findService<Autopilot>()) return;
+  Autopilot& a = e.service<Autopilot>();
+  e.addFrameStartHook([&a] { a.update(); });
+  e.events().info("autopilot on");
+}
+
+namespace {
+void release(Input& in) {
+  in.setVirtualAxis("Horizontal", 0);
+  in.setVirtualAxis("Vertical", 0);
+  if (in.getKey(Key::Space)) in.setKey(Key::Space, false);
+  if (in.getKey(Key::LeftShift)) in.setKey(Key::LeftShift, false);
+}
+
+// Clicks the first active button under `root` whose object is named `name`.
+bool press(GameObject* root, const char* name) {
+  if (!root || !root->activeInHierarchy()) return false;
+  GameObject* b = root->find(name);
+  if (!b || !b->activeInHierarchy()) return false;
+  for (auto& c : b->components()) {
+    const TypeInfo* t = Registry::get().find(typeid(*c));
+    if (t && t->method("click")) {
+      t->method("click")->call(*c, nullptr);
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+void Autopilot::update() {
+  Input& in = engine_.input();
+  GameManager* gm = GameManager::instance.get();
+  if (!gm || !gm->player) {
+    release(in);
+    return;
+  }
+  double now = engine_.clock().realTime();
+  // Buttons a player would press, at most one a second.
+  if (now - lastPress_ > 1.0) {
+    GetIn_OutController* gio = GetIn_OutController::instance.get();
+    if (gio && gio->getInVehicle && gio->getInVehicle->activeInHierarchy() &&
+        !GetIn_OutController::driving) {
+      press(gio->getInVehicle->parent(), gio->getInVehicle->name().c_str());
+      lastPress_ = now;
+    }
+    if (UIManager* ui = UIManager::instance.get(); ui && ui->watchVideoPanelRespawn &&
+                                                   ui->watchVideoPanelRespawn->activeInHierarchy()) {
+      if (press(ui->watchVideoPanelRespawn.get(), "Card/Yes")) lastPress_ = now;
+    }
+  }
+  DrivingLine* line = nullptr;
+  for (auto& lc : gm->levels)
+    if (lc && lc->gameObject().activeInHierarchy()) line = lc->gameObject().getComponent<DrivingLine>();
+  auto* car = gm->player->getComponent<VehicleController>();
+  if (!line || !car || !car->isActiveAndEnabled() || gm->isCompleted || gm->isPaused) {
+    release(in);
+    return;
+  }
+  if (lineOwner_ != line) {
+    lineOwner_ = line;
+    follower_.reset();
+    follower_.relocate(*line, car->transform().position());
+  }
+  // A respawn puts the car back along the line: pick up from where it stands.
+  glm::vec3 pos = car->transform().position();
+  if (follower_.target() > 0 && follower_.target() <= line->size()) {
+    glm::vec3 prev = line->points[follower_.target() - 1];
+    if (glm::distance(prev, pos) > 60.0f) follower_.relocate(*line, pos);
+  }
+  DriveCommand cmd = follower_.step(*line, pos, car->transform().forward(), car->currentSpeed());
+  in.setVirtualAxis("Horizontal", cmd.steer);
+  in.setVirtualAxis("Vertical", cmd.throttle);
+  bool braking = cmd.brake > 0.3f;
+  if (braking != in.getKey(Key::Space)) in.setKey(Key::Space, braking);
+  if (cmd.nitro != in.getKey(Key::LeftShift)) in.setKey(Key::LeftShift, cmd.nitro);
+}
+
+}  // namespace sd
