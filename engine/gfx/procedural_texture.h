@@ -10,14 +10,18 @@
 
 namespace sd {
 
-struct Image {
+// Its own name: the UI's Image component is sd::Image, and two classes of one
+// name in two shared libraries make the loader mix up their destructors.
+struct TextureImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;  // rows top to bottom, 4 bytes a pixel
 };
+// The name the renderer still uses; it must not meet engine/ui/graphics.h.
+using Image = TextureImage;
 
 // Fills `out` with the texture `name` at `size` x `size` pixels; false when the
 // name is not a procedural texture.
-bool makeProceduralTexture(const std::string& name, Image& out, int size = 256);
+bool makeProceduralTexture(const std::string& name, TextureImage& out, int size = 256);
 
 }  // namespace sd
