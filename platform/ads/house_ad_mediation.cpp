@@ -66,7 +66,8 @@ Text& text(GameObject& o, const std::string& s, float size, bool bold = false) {
 }
 
 // The promotion's artwork: a stunt car flying over a ramp, on a sunset poster.
-void buildPoster(World& w, GameObject& parent, glm::vec2 pos) {
+// Returns the car, which the "video" animates.
+GameObject& buildPoster(World& w, GameObject& parent, glm::vec2 pos) {
   GameObject& poster = node(w, "Poster", parent, centered(pos, {960, 460}));
   image(poster, {0.98f, 0.55f, 0.18f, 1}, ImageShape::Rounded).cornerRadius = 28;
   image(node(w, "Sky", poster, {{0, 0}, {1, 0.55f}, {0.5f, 0.5f}, {0, 0}, {-24, -24}}),
@@ -83,15 +84,17 @@ void buildPoster(World& w, GameObject& parent, glm::vec2 pos) {
   image(cabin, {0.76f, 0.08f, 0.1f, 1}, ImageShape::Rounded);
   image(node(w, "Window", cabin, centered({0, 6}, {180, 50})), {0.6f, 0.82f, 0.95f, 1},
         ImageShape::Rounded);
-  image(node(w, "WheelBack", car, centered({-130, 80}, {110, 110})), {0.1f, 0.1f, 0.1f, 1},
-        ImageShape::Circle, "wheel");
-  image(node(w, "WheelFront", car, centered({130, 80}, {110, 110})), {0.1f, 0.1f, 0.1f, 1},
-        ImageShape::Circle, "wheel");
+  for (float x : {-130.0f, 130.0f}) {
+    GameObject& wheel = node(w, x < 0 ? "WheelBack" : "WheelFront", car, centered({x, 80}, {110, 110}));
+    image(wheel, {0.1f, 0.1f, 0.1f, 1}, ImageShape::Circle);
+    image(node(w, "Hub", wheel, centered({0, 0}, {48, 48})), {0.7f, 0.7f, 0.72f, 1}, ImageShape::Circle);
+  }
   for (int i = 0; i < 3; ++i)
     image(node(w, "Speed" + std::to_string(i), poster,
                centered({-330.0f + 20.0f * static_cast<float>(i), -40.0f + 40.0f * static_cast<float>(i)},
                         {150, 10})),
           {1, 1, 1, 0.8f}, ImageShape::Rounded);
+  return car;
 }
 
 }  // namespace
@@ -160,7 +163,7 @@ void HouseAdMediation::buildUi() {
 
   // Interstitial: the poster, a tip and the close button in the top-right corner.
   GameObject& inter = node(w, "Interstitial", canvasObj, stretched(), false);
-  image(inter, {0.04f, 0.05f, 0.09f, 0.97f});  // blocks every press behind it
+  image(inter, {0.04f, 0.05f, 0.09f, 1});  // blocks every press behind it
   text(node(w, "Title", inter, centered({0, -420}, {1400, 110})), "STUNTDRIVE PRO TIPS", 76, true);
   buildPoster(w, inter, {0, -40});
   Text& tip = text(node(w, "Tip", inter, centered({0, 300}, {1300, 120})), kTips[0], 40);
@@ -177,7 +180,7 @@ void HouseAdMediation::buildUi() {
   GameObject& rew = node(w, "Rewarded", canvasObj, stretched(), false);
   image(rew, {0.03f, 0.03f, 0.06f, 1});
   text(node(w, "Title", rew, centered({0, -420}, {1400, 110})), "STUNTDRIVE PRO", 76, true);
-  buildPoster(w, rew, {0, -60});
+  state_->rewardCar = &buildPoster(w, rew, {0, -60});
   Text& countdown =
       text(node(w, "Countdown", rew, centered({0, 250}, {1000, 80})), "Reward in 10 s", 48, true);
   GameObject& bar = node(w, "ProgressBar", rew, centered({0, 330}, {960, 24}));
@@ -338,6 +341,12 @@ void HouseAdMediation::refreshUi() {
       t->setText("Reward in " + std::to_string(secondsLeft()) + " s");
     if (Image* i = s.rewardProgress.get())
       i->setFillAmount(rewardedLength > 0 ? static_cast<float>(shownFor() / rewardedLength) : 1.0f);
+    if (GameObject* car = s.rewardCar.get()) {
+      // The "video": the car bounces along its jump.
+      float t = static_cast<float>(shownFor());
+      car->transform().setLocalPosition({0, -12 * std::abs(std::sin(t * 2.5f)), 0});
+      car->transform().setLocalEulerAngles({0, 0, -8 + 5 * std::sin(t * 2.5f)});
+    }
   }
 }
 

@@ -117,6 +117,7 @@ class HouseAdMediation : public AdMediation {
     Ref<Button> interClose;
     Ref<Text> interCloseLabel, interTip, rewardCountdown;
     Ref<Image> rewardProgress;
+    Ref<GameObject> rewardCar;
   };
 
   void loadConfig();
