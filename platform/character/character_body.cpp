@@ -1,0 +1,204 @@
+#include "platform/character/character_body.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/animator.h"
+#include "engine/gfx/mesh_renderer.h"
+#include "engine/registry.h"
+#include "engine/world.h"
+#include "platform/character/ragdoll.h"
+
+namespace sd {
+
+namespace {
+
+enum Part { Pelvis, Torso, Head, UpperArmL, ForearmL, UpperArmR, ForearmR, ThighL, ShinL, ThighR, ShinR };
+
+glm::quat rx(float deg) { return glm::angleAxis(glm::radians(deg), glm::vec3(1, 0, 0)); }
+glm::quat rz(float deg) { return glm::angleAxis(glm::radians(deg), glm::vec3(0, 0, 1)); }
+
+float smooth(float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+// Standing place of the joint of part i (character space).
+glm::vec3 standingPivot(int i) {
+  const BodyPartSpec& s = bodyLayout()[i];
+  float h = s.length * 0.5f + s.radius;
+  return s.center + glm::vec3(0, s.pivotAtTop ? h : -h, 0);
+}
+
+BodyPose stride(float phase, float legSwing, float armSwing, float lean) {
+  BodyPose p;
+  float s = std::sin(2 * std::numbers::pi_v<float> * phase);
+  p.local[Torso] = rx(lean);
+  p.local[ThighL] = rx(-legSwing * s);
+  p.local[ThighR] = rx(legSwing * s);
+  // Positive about X swings a hanging part's lower end backwards: the knee bends.
+  p.local[ShinL] = rx(legSwing * 0.6f * (0.5f + 0.5f * std::max(0.0f, s)));
+  p.local[ShinR] = rx(legSwing * 0.6f * (0.5f + 0.5f * std::max(0.0f, -s)));
+  p.local[UpperArmL] = rx(armSwing * s);
+  p.local[UpperArmR] = rx(-armSwing * s);
+  p.local[ForearmL] = rx(-20);
+  p.local[ForearmR] = rx(-20);
+  return p;
+}
+
+BodyPose seated() {
+  BodyPose p;
+  p.pelvisOffset = {0, -0.42f, -0.05f};
+  p.local[Torso] = rx(-8);
+  p.local[ThighL] = rx(-90);
+  p.local[ThighR] = rx(-90);
+  p.local[ShinL] = rx(90);
+  p.local[ShinR] = rx(90);
+  // Hands on the wheel.
+  p.local[UpperArmL] = rx(-55);
+  p.local[UpperArmR] = rx(-55);
+  p.local[ForearmL] = rx(-35);
+  p.local[ForearmR] = rx(-35);
+  return p;
+}
+
+// The right hand reaching for the door handle, by `amount` 0..1.
+BodyPose reach(BodyPose p, float amount) {
+  p.local[UpperArmR] = glm::slerp(p.local[UpperArmR], rx(-75) * rz(15), amount);
+  p.local[ForearmR] = glm::slerp(p.local[ForearmR], rx(-15), amount);
+  return p;
+}
+
+}  // namespace
+
+const std::array<BodyPartSpec, kBodyPartCount>& bodyLayout() {
+  using J = BodyJoint;
+  static const std::array<BodyPartSpec, kBodyPartCount> layout = {{
+      {"Pelvis", -1, {0, 0.95f, 0}, 0.14f, 0.12f, 11, J::None, 0, 0, false},
+      {"Torso", Pelvis, {0, 1.30f, 0}, 0.16f, 0.28f, 18, J::ConeTwist, 30, 20, false},
+      {"Head", Torso, {0, 1.72f, 0}, 0.11f, 0.06f, 5, J::ConeTwist, 40, 40, false},
+      {"UpperArmL", Torso, {-0.24f, 1.34f, 0}, 0.055f, 0.20f, 2, J::ConeTwist, 80, 30, true},
+      {"ForearmL", UpperArmL, {-0.24f, 1.05f, 0}, 0.05f, 0.20f, 1.5f, J::Hinge, -130, 5, true},
+      {"UpperArmR", Torso, {0.24f, 1.34f, 0}, 0.055f, 0.20f, 2, J::ConeTwist, 80, 30, true},
+      {"ForearmR", UpperArmR, {0.24f, 1.05f, 0}, 0.05f, 0.20f, 1.5f, J::Hinge, -130, 5, true},
+      {"ThighL", Pelvis, {-0.10f, 0.70f, 0}, 0.075f, 0.32f, 7, J::ConeTwist, 50, 20, true},
+      {"ShinL", ThighL, {-0.10f, 0.27f, 0}, 0.06f, 0.30f, 4, J::Hinge, -5, 130, true},
+      {"ThighR", Pelvis, {0.10f, 0.70f, 0}, 0.075f, 0.32f, 7, J::ConeTwist, 50, 20, true},
+      {"ShinR", ThighR, {0.10f, 0.27f, 0}, 0.06f, 0.30f, 4, J::Hinge, -5, 130, true},
+  }};
+  return layout;
+}
+
+int bodyPartIndex(std::string_view name) {
+  for (int i = 0; i < kBodyPartCount; ++i)
+    if (name == bodyLayout()[i].name) return i;
+  return -1;
+}
+
+glm::vec3 bodyPivot(int i, const glm::vec3& center, const glm::quat& rotation) {
+  const BodyPartSpec& s = bodyLayout()[i];
+  float h = s.length * 0.5f + s.radius;
+  return center + rotation * glm::vec3(0, s.pivotAtTop ? h : -h, 0);
+}
+
+BodyFrame solveBody(const BodyPose& pose) {
+  BodyFrame f;
+  const auto& L = bodyLayout();
+  // Parents come before their children in the layout.
+  for (int i = 0; i < kBodyPartCount; ++i) {
+    int p = L[i].parent;
+    if (p < 0) {
+      f.center[i] = L[i].center + pose.pelvisOffset;
+      f.rotation[i] = pose.local[i];
+      continue;
+    }
+    glm::vec3 pivotStand = standingPivot(i);
+    glm::vec3 pivot = f.center[p] + f.rotation[p] * (pivotStand - L[p].center);
+    f.rotation[i] = f.rotation[p] * pose.local[i];
+    f.center[i] = pivot + f.rotation[i] * (L[i].center - pivotStand);
+  }
+  return f;
+}
+
+BodyPose blendPose(const BodyPose& a, const BodyPose& b, float t) {
+  BodyPose out;
+  out.pelvisOffset = glm::mix(a.pelvisOffset, b.pelvisOffset, t);
+  for (int i = 0; i < kBodyPartCount; ++i) out.local[i] = glm::slerp(a.local[i], b.local[i], t);
+  return out;
+}
+
+BodyPose poseForState(std::string_view state, float phase) {
+  float bump = std::sin(std::numbers::pi_v<float> * std::clamp(phase, 0.0f, 1.0f));
+  if (state == "Walk") return stride(phase, 25, 20, 4);
+  if (state == "Run") return stride(phase, 45, 35, 12);
+  if (state == "Airborne") {
+    BodyPose p = stride(0.25f, 15, 0, 0);
+    p.local[UpperArmL] = rz(-45);
+    p.local[UpperArmR] = rz(45);
+    return p;
+  }
+  if (state == "Open Door" || state == "Close Door Outside") return reach(BodyPose{}, bump);
+  if (state == "Get In") return blendPose(BodyPose{}, seated(), smooth(phase));
+  if (state == "Close Door Inside") return reach(seated(), bump);
+  if (state == "Sit") return seated();
+  if (state == "Get Out") return blendPose(seated(), BodyPose{}, smooth(phase));
+  return BodyPose{};  // Idle, Drive Car and anything unknown: standing
+}
+
+// --- CharacterBody ---------------------------------------------------------------
+
+void CharacterBody::ensureParts() {
+  GameObject* body = gameObject().find("Body");
+  for (int i = 0; i < kBodyPartCount; ++i) {
+    if (parts_[i]) continue;
+    const BodyPartSpec& s = bodyLayout()[i];
+    if (body) {
+      if (GameObject* o = body->find(s.name)) {
+        parts_[i] = o;
+        continue;
+      }
+    } else {
+      body = &world().create("Body", &gameObject());
+    }
+    GameObject& o = world().create(s.name, body);
+    o.transform().setLocalPosition(s.center);
+    GameObject& shape = world().create("Shape", &o);
+    shape.transform().setLocalScale({2 * s.radius, s.length * 0.5f + s.radius, 2 * s.radius});
+    auto& mr = shape.addComponent<MeshRenderer>();
+    mr.setMesh(i == Head ? "sphere" : "capsule");
+    if (i == Head) shape.transform().setLocalScale(glm::vec3(2 * s.radius + s.length * 0.5f));
+    auto m = (i == Head && skinMaterial) ? skinMaterial : material;
+    if (m) mr.setSharedMaterial(0, m);
+    parts_[i] = &o;
+  }
+}
+
+void CharacterBody::applyPose(const BodyPose& pose) {
+  ensureParts();
+  BodyFrame f = solveBody(pose);
+  for (int i = 0; i < kBodyPartCount; ++i) {
+    GameObject* o = parts_[i].get();
+    if (!o) continue;
+    o->transform().setPosition(transform().transformPoint(f.center[i]));
+    o->transform().setRotation(transform().rotation() * f.rotation[i]);
+  }
+}
+
+void CharacterBody::onStart() { ensureParts(); }
+
+void CharacterBody::onLateFrame() {
+  if (auto* rd = getComponent<Ragdoll>(); rd && rd->active()) return;
+  auto* anim = getComponent<Animator>();
+  if (anim && anim->controller)
+    applyPose(poseForState(anim->currentStateName(), anim->posePhase()));
+  else
+    applyPose(BodyPose{});
+}
+
+SD_COMPONENT(CharacterBody) {
+  t.field("material", &CharacterBody::material);
+  t.field("skinMaterial", &CharacterBody::skinMaterial);
+}
+
+}  // namespace sd
