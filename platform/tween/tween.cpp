@@ -22,8 +22,8 @@ const char* kindName(TweenKind k) {
   return "?";
 }
 
-// The option table as a Spec; "" or the reason it is refused.
-std::string parse(TweenKind kind, const TweenOptions& options, TweenRunner::Spec& s) {
+// The option table as a Plan; "" or the reason it is refused.
+std::string parse(TweenKind kind, const TweenOptions& options, TweenRunner::Plan& s) {
   s.kind = kind;
   const char* targetKey = kind == TweenKind::MoveTo    ? "position"
                           : kind == TweenKind::ScaleTo ? "scale"
@@ -77,15 +77,15 @@ std::string parse(TweenKind kind, const TweenOptions& options, TweenRunner::Spec
 }  // namespace
 
 TweenHandle Tween::start(TweenKind kind, GameObject& target, const TweenOptions& options) {
-  TweenRunner::Spec spec;
-  std::string err = parse(kind, options, spec);
+  TweenRunner::Plan plan;
+  std::string err = parse(kind, options, plan);
   if (!err.empty()) {
     logError(std::string("tween ") + kindName(kind) + " on '" + target.path() + "': " + err);
     return {};
   }
   TweenRunner* runner = target.getComponent<TweenRunner>();
   if (!runner) runner = &target.addComponent<TweenRunner>();
-  return {runner->add(spec)};
+  return {runner->add(plan)};
 }
 
 TweenHandle Tween::moveTo(GameObject& t, const TweenOptions& o) { return start(TweenKind::MoveTo, t, o); }
@@ -102,14 +102,14 @@ bool Tween::isRunning(GameObject& target, TweenHandle h) {
   return r && r->running(h.id);
 }
 
-uint64_t TweenRunner::add(const Spec& spec) {
+uint64_t TweenRunner::add(const Plan& plan) {
   auto& list = tweens_.value;
   // One tween per kind: the new one takes over from where the old one got to.
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const Active& a) { return a.spec.kind == spec.kind; }),
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const Active& a) { return a.plan.kind == plan.kind; }),
              list.end());
   Active a;
   a.id = nextTweenId++;
-  a.spec = spec;
+  a.plan = plan;
   list.push_back(a);
   return a.id;
 }
@@ -121,7 +121,7 @@ bool TweenRunner::running(uint64_t id) const {
 void TweenRunner::begin(Active& a) {
   a.begun = true;
   Transform& t = transform();
-  const Spec& s = a.spec;
+  const Plan& s = a.plan;
   auto withAxis = [&](glm::vec3 v) {
     if (s.axis >= 0) v[s.axis] = s.axisValue;
     return v;
@@ -153,7 +153,7 @@ void TweenRunner::begin(Active& a) {
 
 void TweenRunner::applyAt(Active& a, float e) {
   Transform& t = transform();
-  const Spec& s = a.spec;
+  const Plan& s = a.plan;
   switch (s.kind) {
     case TweenKind::MoveTo: {
       glm::vec3 p = a.fromVec + (a.toVec - a.fromVec) * e;
@@ -189,13 +189,13 @@ void TweenRunner::onFrame() {
   std::vector<uint64_t> finished;
   for (size_t i = 0; i < list.size(); ++i) {
     Active& a = list[i];
-    float dt = a.spec.realTime ? engine().clock().unscaledDeltaTime() : deltaTime();
+    float dt = a.plan.realTime ? engine().clock().unscaledDeltaTime() : deltaTime();
     a.elapsed += dt;
-    if (a.elapsed < a.spec.delay) continue;
+    if (a.elapsed < a.plan.delay) continue;
     if (!a.begun) begin(a);
-    float run = a.elapsed - a.spec.delay;
-    float T = a.spec.time;
-    if (T <= 0 || (a.spec.loop == TweenLoop::None && run >= T)) {
+    float run = a.elapsed - a.plan.delay;
+    float T = a.plan.time;
+    if (T <= 0 || (a.plan.loop == TweenLoop::None && run >= T)) {
       applyAt(a, 1.0f);
       finished.push_back(a.id);
       continue;
@@ -203,8 +203,8 @@ void TweenRunner::onFrame() {
     float cycles = run / T;
     float k = std::floor(cycles);
     float p = cycles - k;
-    if (a.spec.loop == TweenLoop::PingPong && static_cast<int64_t>(k) % 2 == 1) p = 1 - p;
-    applyAt(a, ease(a.spec.ease, p));
+    if (a.plan.loop == TweenLoop::PingPong && static_cast<int64_t>(k) % 2 == 1) p = 1 - p;
+    applyAt(a, ease(a.plan.ease, p));
   }
   if (!finished.empty())
     list.erase(std::remove_if(list.begin(), list.end(),

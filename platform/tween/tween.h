@@ -72,7 +72,7 @@ class Tween {
 // Carries out the tweens of its object (added by Tween on first use).
 class TweenRunner : public Component {
  public:
-  struct Spec {
+  struct Plan {
     TweenKind kind = TweenKind::MoveTo;
     bool hasVector = false;
     glm::vec3 vector{0};
@@ -88,7 +88,7 @@ class TweenRunner : public Component {
     TweenLoop loop = TweenLoop::None;
   };
 
-  uint64_t add(const Spec& spec);
+  uint64_t add(const Plan& plan);
   void stopAll() { tweens_->clear(); }
   bool running(uint64_t id) const;
   size_t count() const { return tweens_->size(); }
@@ -98,7 +98,7 @@ class TweenRunner : public Component {
  private:
   struct Active {
     uint64_t id;
-    Spec spec;
+    Plan plan;
     float elapsed = 0;   // delay included
     bool begun = false;  // start values taken (after the delay)
     glm::vec3 fromVec{0}, toVec{0};
