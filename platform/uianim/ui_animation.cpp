@@ -42,8 +42,11 @@ void UiAnimation::playIn(std::function<void()> done) { begin(Phase::In, std::mov
 void UiAnimation::playOut(std::function<void()> done) { begin(Phase::Out, std::move(done)); }
 
 void UiAnimation::begin(Phase p, std::function<void()> done) {
-  captureRest();
   State& s = state_.value;
+  // While it sits at rest the Transform is not ours: other code may have moved
+  // the element since, and where it is now is where it rests.
+  if (!s.posed && s.phase == Phase::Idle) s.hasRest = false;
+  captureRest();
   s.phase = p;
   s.elapsed = 0;
   s.done = std::move(done);  // a pending callback of an interrupted phase is dropped
@@ -60,7 +63,13 @@ void UiAnimation::stop() {
   s.phase = Phase::Idle;
   s.done = nullptr;
   s.loopTime = 0;
-  if (s.hasRest) applyEffect(UiEffect::None, 1);
+  toRest();
+}
+
+void UiAnimation::toRest() {
+  // Only a pose of ours is undone: an element at rest may have been moved by
+  // other code since its rest pose was taken.
+  if (state_->posed) applyEffect(UiEffect::None, 1);
   restoreAlpha();
 }
 
@@ -87,8 +96,7 @@ void UiAnimation::onDisable() {
     s.done = nullptr;
   }
   s.loopTime = 0;
-  applyEffect(UiEffect::None, 1);
-  restoreAlpha();
+  toRest();
 }
 
 void UiAnimation::onFrame() {
@@ -116,14 +124,12 @@ void UiAnimation::finish() {
   std::function<void()> done = std::move(s.done);
   s.done = nullptr;
   if (ended == Phase::In) {
-    applyEffect(UiEffect::None, 1);
-    restoreAlpha();
+    toRest();
   } else if (ended == Phase::Out) {
     applyEffect(outEffect, 0);
     if (deactivateOnPlayOut) {
       // Back at rest while hidden, so the next showing starts from a clean pose.
-      applyEffect(UiEffect::None, 1);
-      restoreAlpha();
+      toRest();
       gameObject().setActive(false);
     }
   }
@@ -149,6 +155,7 @@ void UiAnimation::apply() {
       case UiLoop::Bob: t.setLocalPosition(s.restPosition + glm::vec3(0, loopAmount * w, 0)); break;
       case UiLoop::None: break;
     }
+    s.posed = true;
     return;
   }
   float p = progress();
@@ -159,7 +166,8 @@ void UiAnimation::apply() {
 }
 
 void UiAnimation::applyEffect(UiEffect effect, float visible) {
-  const State& s = state_.value;
+  State& s = state_.value;
+  s.posed = effect != UiEffect::None;
   Transform& t = transform();
   glm::vec3 pos = s.restPosition;
   glm::vec3 scale = s.restScale;

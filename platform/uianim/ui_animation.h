@@ -22,8 +22,10 @@
 //
 // The pose is written to the object's Transform (local position x/y, local
 // scale, rotation about z), which the UI layout adds to the RectTransform, so
-// the layout itself is never disturbed. The rest pose is the Transform as it was
-// when the component was created.
+// the layout itself is never disturbed. The rest pose is the Transform as it is
+// when a phase starts from rest (so code that moves an idle element moves where
+// it rests); the component leaves the Transform alone while the element is at
+// rest and no loop runs.
 //
 // Time: real time by default (`unscaledTime`), so a pause panel animates while
 // the game's time scale is 0.
@@ -119,6 +121,7 @@ class UiAnimation : public Component {
   };
   struct State {
     bool hasRest = false;
+    bool posed = false;  // the Transform shows an animated pose, not the rest pose
     glm::vec3 restPosition{0};
     glm::vec3 restScale{1};
     glm::quat restRotation{1, 0, 0, 0};
@@ -130,6 +133,7 @@ class UiAnimation : public Component {
   };
 
   void captureRest();
+  void toRest();
   void begin(Phase p, std::function<void()> done);
   void finish();
   void apply();

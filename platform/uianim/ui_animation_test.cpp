@@ -158,6 +158,19 @@ TEST_F(UiAnim, HidingMidPlayOutFinishesItButMidPlayInDoesNot) {
   EXPECT_FALSE(a.gameObject().activeSelf());
 }
 
+TEST_F(UiAnim, AnElementMovedWhileAtRestRestsWhereItWasMoved) {
+  UiAnimation& a = panel(UiEffect::SlideLeft, UiEffect::Scale);
+  a.gameObject().setActive(true);
+  te.run(0.6);
+  a.transform().setLocalPosition({300, 40, 0});  // a tween or layout code moved it
+  a.setEnabled(false);                             // not snapped back to (10, 20)
+  EXPECT_EQ(a.transform().localPosition(), glm::vec3(300, 40, 0));
+  a.setEnabled(true);  // plays in again, towards where it is now
+  EXPECT_NEAR(a.transform().localPosition().x, 300 - 1920, 1e-3);
+  te.run(0.6);
+  EXPECT_EQ(a.transform().localPosition(), glm::vec3(300, 40, 0));
+}
+
 TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
   for (int i = 0; i <= static_cast<int>(Ease::Spring); ++i) {
     SCOPED_TRACE(i);
