@@ -139,6 +139,12 @@ struct Renderer::Impl {
   std::map<BatchKey, std::vector<InstanceData>> shadowBatches;
   std::vector<TransparentItem> transparent;
   std::vector<InstanceData> upload;
+  struct Ordered {
+    float size;
+    const BatchKey* key;
+    std::vector<InstanceData>* items;
+  };
+  std::vector<Ordered> order;
   std::vector<ParticleInstance> particlesAlpha, particlesAdd;
 
   // Shadow state of this frame.
@@ -202,7 +208,7 @@ struct Renderer::Impl {
     glBindTexture(GL_TEXTURE_2D, t);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -308,16 +314,28 @@ struct Renderer::Impl {
   }
 
   // Uploads every batch's instances into one buffer and draws them, one call each.
+  // Batches go smallest first: the huge ground and road planes come last and skip
+  // every pixel already covered, which a software rasteriser feels most.
   void drawBatches(std::map<BatchKey, std::vector<InstanceData>>& bs, bool shadowPass) {
+    order.clear();
+    for (auto& [k, v] : bs) {
+      if (v.empty()) continue;
+      float size = 0;
+      for (auto& d : v) size = std::max(size, glm::dot(glm::vec3(d.model[0]), glm::vec3(d.model[0])) +
+                                                  glm::dot(glm::vec3(d.model[2]), glm::vec3(d.model[2])));
+      order.push_back({size * k.mesh->radius * k.mesh->radius, &k, &v});
+    }
+    std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) { return a.size < b.size; });
     upload.clear();
-    for (auto& [k, v] : bs) upload.insert(upload.end(), v.begin(), v.end());
+    for (auto& o : order) upload.insert(upload.end(), o.items->begin(), o.items->end());
     if (upload.empty()) return;
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload.size() * sizeof(InstanceData)), upload.data(),
                  GL_STREAM_DRAW);
     size_t first = 0;
-    for (auto& [k, v] : bs) {
-      if (v.empty()) continue;
+    for (auto& o : order) {
+      const BatchKey& k = *o.key;
+      auto& v = *o.items;
       glBindVertexArray(k.mesh->vao);
       setInstanceAttribs(first);
       if (!shadowPass) glBindTexture(GL_TEXTURE_2D, k.tex);
@@ -389,7 +407,8 @@ struct Renderer::Impl {
     p.set("uSunColor", sunColor);
     p.set("uCamPos", v.pos);
     p.set("uFogColor", rs.effectiveFogColor());
-    p.set("uFog", glm::vec4(rs.fogStart, rs.fogEnd, rs.fogDensity, rs.fog ? 1.0f : 0.0f));
+    p.set("uFog", glm::vec4(rs.fogStart, 1.0f / std::max(rs.fogEnd - rs.fogStart, 1e-3f), rs.fogDensity,
+                            rs.fog ? 1.0f : 0.0f));
   }
 
   void renderView(const View& v, GLuint fbo, const RenderSettings& rs, const Light* sun) {

@@ -23,9 +23,9 @@ uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vColor;
-out vec4 vEmissive;
-out vec4 vFlags;
+flat out vec4 vColor;
+flat out vec4 vEmissive;
+flat out vec4 vFlags;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 wp = m * vec4(aPos, 1.0);
@@ -46,9 +46,9 @@ inline const char* kLitFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vColor;
-in vec4 vEmissive;
-in vec4 vFlags;
+flat in vec4 vColor;
+flat in vec4 vEmissive;
+flat in vec4 vFlags;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform mat4 uLightViewProj;
@@ -63,7 +63,7 @@ uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
-uniform vec4 uFog;         // start, end, density, on
+uniform vec4 uFog;         // start, 1 / (end - start), density, on
 out vec4 fragColor;
 
 float shadowAt(vec3 world, vec3 n) {
@@ -72,12 +72,9 @@ float shadowAt(vec3 world, vec3 n) {
   vec4 lp = uLightViewProj * vec4(world + n * uNormalOffset, 1.0);
   vec3 p = lp.xyz / lp.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float sum = 0.0;
-  // 3x3 taps of a filtered comparison: a soft 4x4-texel penumbra.
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.25, p.z - uShadowBias));
-  float lit = sum / 9.0;
+  // One filtered comparison (a bilinear 2x2 of the map): a soft edge about a texel
+  // wide. More taps cost too much on a software rasteriser.
+  float lit = texture(uShadowMap, vec3(p.xy, p.z - uShadowBias));
   // Fade out toward the border of the shadowed area.
   vec2 e = min(p.xy, 1.0 - p.xy);
   float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);
@@ -97,16 +94,22 @@ void main() {
   float vis = vFlags.z > 0.5 ? shadowAt(vWorld, n) : 1.0;
   vis = 1.0 - uShadowStrength * (1.0 - vis);
   vec3 hemi = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-  vec3 v = normalize(uCamPos - vWorld);
-  vec3 h = normalize(v + uSunDir);
+  vec3 c = albedo * (hemi + uSunColor * (ndl * vis)) + vEmissive.rgb;
+  vec3 toEye = uCamPos - vWorld;
+  float d = length(toEye);
   float smoothness = vEmissive.a;
-  float spec = pow(max(dot(n, h), 0.0), mix(8.0, 128.0, smoothness)) * smoothness * 0.6 * ndl;
-  // A little sky reflection at grazing angles brightens glossy paint.
-  float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * smoothness * 0.25;
-  vec3 c = albedo * (hemi + uSunColor * ndl * vis) + uSunColor * spec * vis + uAmbSky * rim + vEmissive.rgb;
+  // Highlights only where the material has any (per object, so the branch is coherent).
+  if (smoothness > 0.2) {
+    vec3 v = toEye / d;
+    vec3 h = normalize(v + uSunDir);
+    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 128.0, smoothness)) * smoothness * 0.6 * ndl * vis;
+    // A little sky reflection at grazing angles brightens glossy paint.
+    float g = 1.0 - max(dot(n, v), 0.0);
+    g *= g;
+    c += uSunColor * spec + uAmbSky * (g * g * smoothness * 0.25);
+  }
   if (uFog.w > 0.5) {
-    float d = length(vWorld - uCamPos);
-    float f = uFog.z > 0.0 ? 1.0 - exp(-pow(d * uFog.z, 2.0)) : clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    float f = uFog.z > 0.0 ? 1.0 - exp(-(d * uFog.z) * (d * uFog.z)) : clamp((d - uFog.x) * uFog.y, 0.0, 1.0);
     c = mix(c, uFogColor, f);
   }
   fragColor = vec4(c, alpha);
@@ -128,19 +131,22 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// A full-screen triangle; the view ray comes from the inverse view-projection.
+// A full-screen triangle. The view ray is linear across the screen, so the
+// vertices compute it and the rasteriser interpolates it.
 inline const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vRay;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = b.xyz / b.w - a.xyz / a.w;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
@@ -148,12 +154,14 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 out vec4 fragColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
-  vec3 c = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.55)) : mix(uHorizon, uBottom, pow(-d.y, 0.4));
+  vec3 d = normalize(vRay);
+  vec3 c = d.y >= 0.0 ? mix(uHorizon, uTop, sqrt(d.y)) : mix(uHorizon, uBottom, sqrt(-d.y));
   float s = max(dot(d, uSunDir), 0.0);
-  c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 24.0) * 0.18);
+  float s8 = s * s;
+  s8 *= s8;
+  s8 *= s8;
+  float halo = s8 * s8 * s8;  // s^24
+  c += uSunColor * (smoothstep(0.9994, 0.9997, s) * 1.5 + halo * 0.18);
   fragColor = vec4(c, 1.0);
 }
 )";
@@ -203,7 +211,8 @@ void main() {
   vec3 n = normalize(vNormal);
   vec3 v = normalize(uCamPos - vWorld);
   float facing = max(dot(n, v), 0.0);
-  float fresnel = pow(1.0 - facing, 4.0);
+  float fresnel = (1.0 - facing) * (1.0 - facing);
+  fresnel *= fresnel;
   vec3 c = mix(uDeep, uShallow, facing * 0.8);
   float ripple = texture(uTex, vWorld.xz * 0.04 + vec2(uTime * 0.01, uTime * 0.013)).r;
   c *= 0.9 + 0.2 * ripple;
@@ -212,7 +221,7 @@ void main() {
   c += uSunColor * pow(max(dot(n, h), 0.0), 180.0) * 1.2;
   if (uFog.w > 0.5) {
     float d = length(vWorld - uCamPos);
-    float f = uFog.z > 0.0 ? 1.0 - exp(-pow(d * uFog.z, 2.0)) : clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    float f = uFog.z > 0.0 ? 1.0 - exp(-(d * uFog.z) * (d * uFog.z)) : clamp((d - uFog.x) * uFog.y, 0.0, 1.0);
     c = mix(c, uFogColor, f);
   }
   fragColor = vec4(c, clamp(uAlpha + fresnel * 0.5, 0.0, 1.0));

@@ -1,0 +1,135 @@
+// Frame time of the 3D renderer: about 200 meshes (cars with wheels, trees,
+// ramps, crates, cones) on a ground and a road, with sun shadows and a minimap
+// camera, drawn offscreen at 1280x720. Reports median and 99th-percentile frame
+// time (glFinish included, so the software rasteriser's work counts) and the
+// draw calls per frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/gfx/camera.h"
+#include "engine/gfx/light.h"
+#include "engine/gfx/mesh_renderer.h"
+#include "engine/gfx/render_settings.h"
+#include "engine/testing/testing.h"
+#include "render/gl.h"
+#include "render/gl_context.h"
+#include "render/renderer.h"
+
+namespace sd {
+namespace {
+
+void add(World& w, const char* mesh, const char* material, glm::vec3 pos, glm::vec3 scale = glm::vec3(1),
+         float yaw = 0, GameObject* parent = nullptr) {
+  auto& go = w.create(mesh, parent);
+  go.transform().setLocalPosition(pos);
+  go.transform().setLocalEulerAngles({0, yaw, 0});
+  go.transform().setLocalScale(scale);
+  auto& r = go.addComponent<MeshRenderer>();
+  r.setMesh(mesh);
+  if (material) r.materials = {Assets::get().find<Material>(material)};
+}
+
+// 200 meshes: 16 cars of 5 meshes, 60 trees, 30 cones, 20 crates, 8 ramps, 2 planes.
+void buildScene(World& w) {
+  w.create("Settings").addComponent<RenderSettings>();
+  auto& sun = w.create("Sun").addComponent<Light>();
+  sun.transform().setEulerAngles({50, 65, 0});
+  auto& cam = w.create("Camera").addComponent<Camera>();
+  cam.transform().setPosition({-6, 5.5f, -14});
+  cam.transform().setEulerAngles({12, 15, 0});
+  auto& map = w.create("MapCamera").addComponent<Camera>();
+  map.targetTexture = "MiniMap";
+  map.orthographic = true;
+  map.orthographicSize = 60;
+  map.drawEffects = false;
+  map.transform().setPosition({0, 100, 40});
+  map.transform().setEulerAngles({90, 0, 0});
+  add(w, "plane", "ground_grass", {0, 0, 0}, glm::vec3(1000, 1, 1000));
+  add(w, "plane", "road", {0, 0.02f, 80}, glm::vec3(9, 1, 240));
+  for (int i = 0; i < 16; ++i) {
+    auto& car = w.create("Car");
+    car.transform().setPosition({(i % 2 ? 2.0f : -2.0f), 0, 4.0f + 7.0f * static_cast<float>(i)});
+    auto& r = car.addComponent<MeshRenderer>();
+    r.setMesh("car_body");
+    for (float x : {-0.8f, 0.8f})
+      for (float z : {-1.35f, 1.35f}) add(w, "wheel", nullptr, {x, 0.35f, z}, glm::vec3(1), 0, &car);
+  }
+  for (int i = 0; i < 60; ++i) {
+    float side = i % 2 ? 1.0f : -1.0f;
+    add(w, i % 3 ? "pine" : "tree", nullptr, {side * (9.0f + static_cast<float>(i % 5) * 4.0f), 0, static_cast<float>(i) * 3.5f},
+        glm::vec3(1.0f + 0.1f * static_cast<float>(i % 4)), static_cast<float>(i) * 37.0f);
+  }
+  for (int i = 0; i < 30; ++i)
+    add(w, "traffic_cone", nullptr, {i % 2 ? 4.8f : -4.8f, 0, 6.0f + 4.0f * static_cast<float>(i / 2)});
+  for (int i = 0; i < 20; ++i)
+    add(w, "box", "ramp_wood", {7.0f + static_cast<float>(i % 4) * 1.3f, 0.6f, 10.0f + static_cast<float>(i / 4) * 9.0f},
+        glm::vec3(1.2f), static_cast<float>(i) * 11.0f);
+  for (int i = 0; i < 8; ++i)
+    add(w, i % 2 ? "wedge" : "ramp_big", i % 2 ? "ramp" : nullptr, {0, i % 2 ? 1.0f : 0.0f, 20.0f + 22.0f * static_cast<float>(i)},
+        i % 2 ? glm::vec3(7, 2, 9) : glm::vec3(1));
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  GlContext ctx;
+  GlContextOptions o;
+  o.hidden = true;
+  o.vsync = false;
+  std::string err;
+  if (!ctx.create(o, &err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  testing::TestEngine e;
+  buildScene(e->world());
+  e.frames(1);
+  Renderer r;
+  if (!r.init({}, &err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  r.prepare(e->world());
+  const int w = 1280, h = 720;
+  GLuint fbo = 0, rb[2] = {0, 0};
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(2, rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+  for (int i = 0; i < 3; ++i) r.render(*e, w, h, fbo);  // warm the shader variants
+  glFinish();
+
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    e.frames(1);
+    r.render(*e, w, h, fbo);
+    glFinish();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[static_cast<size_t>(p * static_cast<double>(ms.size() - 1) + 0.5)]; };
+  state.counters["median_ms"] = pct(0.5);
+  state.counters["p99_ms"] = pct(0.99);
+  state.counters["draw_calls"] = r.stats().drawCalls;
+  state.counters["shadow_draw_calls"] = r.stats().shadowDrawCalls;
+  state.counters["meshes"] = r.stats().instances + r.stats().culled;
+  state.counters["triangles"] = r.stats().triangles;
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteRenderbuffers(2, rb);
+  r.shutdown();
+}
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+}  // namespace sd
