@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "game/autopilot/autopilot.h"
+#include "game/frontend/device_clock.h"
 #include "game/frontend/selection.h"
 
 namespace sd {
@@ -11,6 +12,7 @@ void setUpGame(Engine& engine, const GameStartOptions& o) {
   if (o.vehicle >= 0) PlayerSelectionFields::selectedPlayerIndex = o.vehicle;
   if (o.character >= 0) CharacterSelectionFields::selectedCharacterIndex = o.character;
   if (o.autopilot) Autopilot::enable(engine);
+  DeviceClock::configure(o.now);  // "" keeps the system clock
 }
 
 }  // namespace sd

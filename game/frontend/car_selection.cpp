@@ -1,0 +1,65 @@
+#include "game/frontend/car_selection.h"
+
+#include "engine/engine.h"
+#include "engine/registry.h"
+#include "game/frontend/menu_helpers.h"
+
+namespace sd {
+
+namespace {
+GameObject* carAt(const std::vector<Ref<GameObject>>& cars, int i) {
+  return i >= 0 && i < static_cast<int>(cars.size()) ? cars[i].get() : nullptr;
+}
+}  // namespace
+
+void CarSelection::onCreate() { instance = this; }
+
+void CarSelection::onDestroy() {
+  if (instance.get() == this) instance = nullptr;
+}
+
+void CarSelection::onStart() {
+  engine().setTimeScale(1.0f);
+  Counter = 0;
+  // The window layer keeps the screen awake while the game runs (no sleep timeout to set).
+  menu::setActive(carAt(cars, 0), true);
+}
+
+void CarSelection::onFrame() { menu::setActive(carAt(cars, Counter), true); }
+
+void CarSelection::hideAll() {
+  for (auto& c : cars) menu::hide(c);
+}
+
+void CarSelection::CounterRight() {
+  hideAll();
+  Counter = Counter >= kLast ? 0 : Counter + 1;
+}
+
+void CarSelection::CounterLeft() {
+  hideAll();
+  Counter = Counter <= 0 ? kLast : Counter - 1;
+}
+
+void vehicleselection::onFrame() {
+  if (!playerobject || !displaypos) return;
+  Transform& t = playerobject->transform();
+  t.setPosition(moveTowards(t.position(), displaypos->transform().position(), speed * deltaTime()));
+}
+
+SD_COMPONENT(CarSelection) {
+  t.field("cars", &CarSelection::cars);
+  t.field("Counter", &CarSelection::Counter);
+  t.method("CounterRight", &CarSelection::CounterRight);
+  t.method("CounterLeft", &CarSelection::CounterLeft);
+}
+
+SD_COMPONENT(vehicleselection) {
+  t.field("playerobject", &vehicleselection::playerobject);
+  t.field("displaypos", &vehicleselection::displaypos);
+  t.field("speed", &vehicleselection::speed);
+  t.method("left", &vehicleselection::left);
+  t.method("right", &vehicleselection::right);
+}
+
+}  // namespace sd

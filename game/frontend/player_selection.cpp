@@ -1,0 +1,197 @@
+#include "game/frontend/player_selection.h"
+
+#include "engine/animator.h"
+#include "engine/audio/audio_source.h"
+#include "engine/engine.h"
+#include "engine/gfx/particle_system.h"
+#include "engine/registry.h"
+#include "engine/ui/graphics.h"
+#include "game/frontend/menu_helpers.h"
+#include "game/frontend/showcase.h"
+#include "game/progress/progress.h"
+#include "platform/analytics/analytics.h"
+
+namespace sd {
+
+namespace {
+
+template <class T>
+const T* at(const std::vector<T>& v, int i) {
+  return i >= 0 && i < static_cast<int>(v.size()) ? &v[i] : nullptr;
+}
+
+GameObject* objectAt(const std::vector<Ref<GameObject>>& v, int i) {
+  const Ref<GameObject>* r = at(v, i);
+  return r ? r->get() : nullptr;
+}
+
+void triggerRig(const Ref<GameObject>& camera, const char* name) {
+  if (!camera || !camera->parent()) return;
+  if (auto* a = camera->parent()->getComponent<Animator>()) a->setTrigger(name);
+}
+
+}  // namespace
+
+std::string PlayerSelection::ownershipKey(int i) const {
+  return pPref + std::to_string(i);
+}
+
+void PlayerSelection::onCreate() {
+  _instance = this;
+  coinsPref = std::string(progress::kTotalCoins);
+  pPref = std::string(progress::kUnlockPlayer);
+  // The panel reopens on the last chosen vehicle (an index from outside the list,
+  // as a command line may give, opens on the first).
+  playerIndex = selectedPlayerIndex >= 0 && selectedPlayerIndex < count() ? selectedPlayerIndex : 0;
+  cameramy = world().findWithTag("MainCamera");
+}
+
+void PlayerSelection::onDestroy() {
+  if (_instance.get() == this) _instance = nullptr;
+}
+
+void PlayerSelection::onEnable() {
+  store().setInt(ownershipKey(0), 1);  // the first vehicle is always owned
+  startRoutine(playParticles(kEffectDelay));
+  UpdatePlayerStatus();
+  menu::updateCash();
+  menu::playIn(&gameObject());
+}
+
+void PlayerSelection::setRotationEnabled(bool on) {
+  if (!rotatingPlatform) return;
+  if (auto* spin = rotatingPlatform->getComponent<SelectionCameraRotation>()) spin->setEnabled(on);
+}
+
+void PlayerSelection::UpdatePlayerStatus() {
+  for (int i = 0; i < count(); ++i) menu::setActive(objectAt(players, i), false);
+  menu::hide(buyButton);
+  if (GameObject* old = currentplayer.get()) world().destroy(*old);
+  currentplayer = nullptr;
+  triggerRig(cameramy, "outcamera");
+  setRotationEnabled(false);
+  if (count() == 0) return;
+
+  GameObject* slot = objectAt(players, playerIndex);
+  menu::setActive(slot, true);
+  if (const std::string* name = at(PlayerNames, playerIndex)) menu::setText(carename, *name);
+
+  GameObject* holder = menu::childOf(slot, 0);
+  GameObject* model = objectAt(PlayerCarforref, playerIndex);
+  if (holder && model) {
+    GameObject& copy = world().instantiate(*model, holder);
+    if (GameObject* marker = holder->child(0))
+      copy.transform().setLocalPosition(marker->transform().localPosition());
+    copy.setActive(true);
+    currentplayer = &copy;
+  }
+  UpdateBars(playerIndex);
+
+  if (progress::isOwned(store(), ownershipKey(playerIndex))) {
+    SelectPlayer();
+  } else {
+    menu::show(buyButton);
+    if (const int* price = at(playerPrice, playerIndex))
+      menu::setLabel(menu::childOf(buyButton, 0), std::to_string(*price));
+    menu::hide(nextBtn);
+  }
+}
+
+void PlayerSelection::UpdateBars(int index) {
+  auto fill = [index](const Ref<Image>& bar, const std::vector<float>& values) {
+    if (const float* v = at(values, index); bar && v) bar->setFillAmount(*v);
+  };
+  fill(power, powerVal);
+  fill(grip, gripVal);
+  fill(control, controlVal);
+}
+
+void PlayerSelection::SelectPlayer() {
+  selectedPlayerIndex = playerIndex;
+  menu::show(nextBtn);
+  if (GameObject* slot = objectAt(players, playerIndex))
+    store().setString(progress::kPlayerVehicle, slot->name());
+}
+
+void PlayerSelection::restartEffect() {
+  stopAllRoutines();
+  startRoutine(playParticles(kEffectDelay));
+}
+
+void PlayerSelection::Right() {
+  if (count() == 0) return;
+  playerIndex = playerIndex + 1 >= count() ? 0 : playerIndex + 1;
+  if (GameObject* slot = objectAt(players, playerIndex))
+    if (auto* a = slot->getComponent<Animator>()) a->play("Playerin");
+  UpdatePlayerStatus();
+  menu::forwardClick();
+  restartEffect();
+}
+
+void PlayerSelection::Left() {
+  if (count() == 0) return;
+  playerIndex = playerIndex - 1 < 0 ? count() - 1 : playerIndex - 1;
+  logInfo(std::to_string(playerIndex));
+  UpdatePlayerStatus();
+  menu::backClick();
+  restartEffect();
+}
+
+void PlayerSelection::Buy() {
+  if (const int* price = at(playerPrice, playerIndex)) {
+    if (progress::buy(store(), ownershipKey(playerIndex), *price, coinsPref) ==
+        progress::BuyResult::NotEnoughCoins) {
+      menu::showInsufficientCoins();
+    } else {
+      UpdatePlayerStatus();
+      menu::showPurchasedSuccessfully();
+      menu::updateCash();
+      Analytics::progression(ProgressionStatus::Start,
+                             "Unlocked Car " + std::to_string(playerIndex + 1));
+    }
+  }
+  menu::forwardClick();
+}
+
+void PlayerSelection::deactiveallplayers() {
+  triggerRig(cameramy, "Incamera");
+  if (GameObject* old = currentplayer.get()) world().destroy(*old);
+  currentplayer = nullptr;
+  for (int i = 0; i < count(); ++i) menu::setActive(objectAt(players, i), false);
+}
+
+Routine PlayerSelection::playParticles(double delay) {
+  co_await seconds(delay);
+  if (ParticleSystem* p = particles.get()) {
+    p->Play();
+    if (auto* sound = p->getComponent<AudioSource>()) sound->Play();
+  }
+}
+
+SD_COMPONENT(PlayerSelection) {
+  t.field("players", &PlayerSelection::players);
+  t.field("PlayerCarforref", &PlayerSelection::PlayerCarforref);
+  t.field("playerPrice", &PlayerSelection::playerPrice);
+  t.field("PlayerNames", &PlayerSelection::PlayerNames);
+  t.field("carename", &PlayerSelection::carename);
+  t.field("nextBtn", &PlayerSelection::nextBtn);
+  t.field("buyButton", &PlayerSelection::buyButton);
+  t.field("playerIndex", &PlayerSelection::playerIndex);
+  t.field("gripVal", &PlayerSelection::gripVal);
+  t.field("controlVal", &PlayerSelection::controlVal);
+  t.field("powerVal", &PlayerSelection::powerVal);
+  t.field("grip", &PlayerSelection::grip);
+  t.field("control", &PlayerSelection::control);
+  t.field("power", &PlayerSelection::power);
+  t.field("rotatingPlatform", &PlayerSelection::rotatingPlatform);
+  t.field("particles", &PlayerSelection::particles);
+  t.method("Right", &PlayerSelection::Right);
+  t.method("Left", &PlayerSelection::Left);
+  t.method("Buy", &PlayerSelection::Buy);
+  t.method("UpdatePlayerStatus", &PlayerSelection::UpdatePlayerStatus);
+  t.method("UpdateBars", &PlayerSelection::UpdateBars);
+  t.method("SelectPlayer", &PlayerSelection::SelectPlayer);
+  t.method("deactiveallplayers", &PlayerSelection::deactiveallplayers);
+}
+
+}  // namespace sd
