@@ -79,13 +79,13 @@ const std::array<BodyPartSpec, kBodyPartCount>& bodyLayout() {
       {"Torso", Pelvis, {0, 1.30f, 0}, 0.16f, 0.28f, 18, J::ConeTwist, 30, 20, false},
       {"Head", Torso, {0, 1.72f, 0}, 0.11f, 0.06f, 5, J::ConeTwist, 40, 40, false},
       {"UpperArmL", Torso, {-0.24f, 1.34f, 0}, 0.055f, 0.20f, 2, J::ConeTwist, 80, 30, true},
-      {"ForearmL", UpperArmL, {-0.24f, 1.05f, 0}, 0.05f, 0.20f, 1.5f, J::Hinge, -130, 5, true},
+      {"ForearmL", UpperArmL, {-0.24f, 1.05f, 0}, 0.05f, 0.20f, 1.5f, J::Hinge, -5, 130, true},
       {"UpperArmR", Torso, {0.24f, 1.34f, 0}, 0.055f, 0.20f, 2, J::ConeTwist, 80, 30, true},
-      {"ForearmR", UpperArmR, {0.24f, 1.05f, 0}, 0.05f, 0.20f, 1.5f, J::Hinge, -130, 5, true},
+      {"ForearmR", UpperArmR, {0.24f, 1.05f, 0}, 0.05f, 0.20f, 1.5f, J::Hinge, -5, 130, true},
       {"ThighL", Pelvis, {-0.10f, 0.70f, 0}, 0.075f, 0.32f, 7, J::ConeTwist, 50, 20, true},
-      {"ShinL", ThighL, {-0.10f, 0.27f, 0}, 0.06f, 0.30f, 4, J::Hinge, -5, 130, true},
+      {"ShinL", ThighL, {-0.10f, 0.27f, 0}, 0.06f, 0.30f, 4, J::Hinge, -130, 5, true},
       {"ThighR", Pelvis, {0.10f, 0.70f, 0}, 0.075f, 0.32f, 7, J::ConeTwist, 50, 20, true},
-      {"ShinR", ThighR, {0.10f, 0.27f, 0}, 0.06f, 0.30f, 4, J::Hinge, -5, 130, true},
+      {"ShinR", ThighR, {0.10f, 0.27f, 0}, 0.06f, 0.30f, 4, J::Hinge, -130, 5, true},
   }};
   return layout;
 }

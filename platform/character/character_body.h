@@ -44,7 +44,7 @@ struct BodyPartSpec {
   float mass;         // kg
   BodyJoint joint;
   // Joint to the parent: ConeTwist (swing, twist) in degrees; Hinge (low, high) in
-  // degrees about the part's local X axis.
+  // degrees about the part's local X axis, positive swinging its far end forward.
   float limitA, limitB;
   bool pivotAtTop;    // joint at the part's +Y end (limbs) or its -Y end (torso, head)
 };

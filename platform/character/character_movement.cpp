@@ -97,6 +97,14 @@ void CharacterMovement::onPhysicsStep() {
   }
 }
 
+void CharacterMovement::onDisable() {
+  wanted_ = glm::vec3(0);
+  speedFraction_ = 0;
+  if (auto* anim = getComponent<Animator>(); anim && anim->controller &&
+                                             anim->controller->findParameter("Speed") >= 0)
+    anim->setFloat("Speed", 0);
+}
+
 SD_COMPONENT(CharacterMovement) {
   t.field("moveSpeed", &CharacterMovement::moveSpeed);
   t.field("turnSpeed", &CharacterMovement::turnSpeed);

@@ -46,6 +46,8 @@ class CharacterMovement : public Component {
 
   void onStart() override;
   void onPhysicsStep() override;
+  // Tells the animator the character stands still (it is not moving itself now).
+  void onDisable() override;
 
  private:
   void checkGround();

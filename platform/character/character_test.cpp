@@ -175,6 +175,17 @@ TEST(OrbitCamera, SitsBehindAndAboveTheTargetAndOrbitsWithinItsPitchLimits) {
     EXPECT_LT(glm::length(p - (focus + k.offset)), 1e-3f);
     EXPECT_GT(glm::dot(camObj.transform().forward(), glm::normalize(focus - p)), 0.9999f);
   }
+  // A wall behind the character pulls the camera in front of it.
+  GameObject& wall = w.create("Wall");
+  wall.transform().setPosition({5, 1.5f, 2.5f});
+  wall.addComponent<Collider>().size = {4, 4, 0.5f};  // front face at z = 2.75
+  cam.yaw = 0;
+  cam.pitch = 0;
+  cam.snap();
+  EXPECT_GT(camObj.transform().position().z, 2.75f);
+  EXPECT_LT(camObj.transform().position().z, 3.2f);
+  wall.setActive(false);
+
   // Dragging the pointer turns it; the pitch stops at its limits.
   cam.yaw = 0;
   cam.pitch = 10;
@@ -302,6 +313,44 @@ TEST(Ragdoll, PartsKeepTheMotionTheDriverHadAndFallUnderGravity) {
   }
 }
 
+// The crash path: a zone the car drives into turns the seated driver limp from
+// inside the physics world's contact dispatch.
+struct CrashZone : Component {
+  Ref<Ragdoll> driver;
+  void onTriggerEnter(Collider&) override {
+    if (Ragdoll* r = driver.get()) r->activate();
+  }
+};
+
+TEST(Ragdoll, ActivatedFromATriggerTheCarHitsTheBodyFliesOn) {
+  sd::testing::TestEngine eng;
+  World& w = eng->world();
+  GameObject& car = w.create("Car");
+  auto& carBody = car.addComponent<RigidBody>();
+  carBody.mass = 1200;
+  carBody.useGravity = false;
+  car.addComponent<Collider>().size = {2, 1, 4};
+  GameObject& d = makeDriver(w, {0, 0, 0}, &car);
+  d.getComponent<RigidBody>()->setKinematic(true);
+  d.getComponent<Collider>()->setEnabled(false);
+  GameObject& zone = w.create("Zone");
+  zone.transform().setPosition({10, 0, 0});
+  auto& zc = zone.addComponent<Collider>();
+  zc.isTrigger = true;
+  zc.size = {1, 4, 10};
+  zone.addComponent<CrashZone>().driver = d.getComponent<Ragdoll>();
+  eng.frames(1);
+  carBody.setVelocity({10, 0, 0});
+  auto* rd = d.getComponent<Ragdoll>();
+  for (int i = 0; i < 120 && !rd->active(); ++i) eng.frames(1);
+  ASSERT_TRUE(rd->active());
+  eng.frames(1);
+  for (int i = 0; i < kBodyPartCount; ++i)
+    EXPECT_NEAR(rd->partBody(i)->velocity().x, 10.0f, 0.5f) << bodyLayout()[i].name;
+  eng.run(0.5);
+  EXPECT_LT(jointGap(*rd), 0.03f);
+}
+
 TEST(Ragdoll, FallsLimpOntoTheGroundAndStaysJoined) {
   sd::testing::TestEngine eng;
   World& w = eng->world();
@@ -334,6 +383,37 @@ TEST(Ragdoll, FallsLimpOntoTheGroundAndStaysJoined) {
   eng.frames(1);
   EXPECT_FALSE(rd->active());
   EXPECT_EQ(w.findByName("Driver Ragdoll"), nullptr);
+}
+
+// Knees only bend backwards and elbows only forwards, whichever way the body falls.
+TEST(Ragdoll, KneesAndElbowsBendTheHumanWay) {
+  struct Limb {
+    const char* upper;
+    const char* lower;
+    float sign;  // +1: the far end may swing back (-Z), never far forward
+  } limbs[] = {{"ThighL", "ShinL", 1}, {"ThighR", "ShinR", 1},
+               {"UpperArmL", "ForearmL", -1}, {"UpperArmR", "ForearmR", -1}};
+  for (glm::vec3 shove : {glm::vec3(0, 0, 2), glm::vec3(0, 0, -2), glm::vec3(2, 0, 0)}) {
+    SCOPED_TRACE(::testing::Message() << "shove " << shove.x << "," << shove.z);
+    sd::testing::TestEngine eng;
+    makeGround(eng->world());
+    GameObject& d = makeDriver(eng->world());
+    eng.run(0.2);
+    auto* rd = d.getComponent<Ragdoll>();
+    rd->activateWithVelocity(shove);
+    float worst[4] = {-1, -1, -1, -1};
+    for (int f = 0; f < 240; ++f) {
+      eng.frames(1);
+      for (int k = 0; k < 4; ++k) {
+        Transform& up = rd->partBody(bodyPartIndex(limbs[k].upper))->transform();
+        Transform& lo = rd->partBody(bodyPartIndex(limbs[k].lower))->transform();
+        // Where the lower part points, seen from the upper one: +Z is forward.
+        glm::vec3 dir = glm::inverse(up.rotation()) * (lo.rotation() * glm::vec3(0, -1, 0));
+        worst[k] = std::max(worst[k], limbs[k].sign * dir.z);
+      }
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_LT(worst[k], 0.35f) << limbs[k].lower;
+  }
 }
 
 // The water and camera-release zones react to the limp body: each part's collider

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/registry.h"
 
 namespace sd {
@@ -48,10 +50,11 @@ void OrbitCamera::place(float dt) {
   glm::quat rot = Transform::fromEuler({pitch, yaw, 0});
   glm::vec3 back = -(rot * glm::vec3(0, 0, 1));
   float d = distance;
-  if (obstruction) {
-    if (auto hit = obstruction(focus_, focus_ + back * distance))
-      d = std::clamp(*hit - 0.2f, std::min(minDistance, distance), distance);
-  }
+  // Only a scene that has physics is checked (no world is made for the camera).
+  PhysicsWorld* pw = avoidWalls ? engine().findService<PhysicsWorld>() : nullptr;
+  RaycastHit hit;
+  if (pw && pw->raycast(focus_, back, distance, hit, t->gameObject().getComponentInParent<RigidBody>()))
+    d = std::clamp(hit.distance - 0.2f, std::min(minDistance, distance), distance);
   glm::vec3 pos = focus_ + back * d;
   // Keep the lens above the character's feet level when looking up from below.
   pos.y = std::max(pos.y, t->position().y + 0.2f);
@@ -78,6 +81,7 @@ SD_COMPONENT(OrbitCamera) {
   t.field("dragToOrbit", &OrbitCamera::dragToOrbit);
   t.field("followSharpness", &OrbitCamera::followSharpness);
   t.field("minDistance", &OrbitCamera::minDistance);
+  t.field("avoidWalls", &OrbitCamera::avoidWalls);
   t.method("snap", &OrbitCamera::snap);
 }
 

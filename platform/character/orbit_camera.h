@@ -6,15 +6,13 @@
 // Orbit angles: `yaw` is the heading the camera looks along (0 = +Z), `pitch`
 // tilts it down. The camera moves in onLateFrame, after the character moved in
 // the frame, and follows the target's position smoothly (`followSharpness`; 0
-// snaps). It never passes through the ground plane below the target: a ray
-// caster, when the physics module supplies one, pulls it in front of walls.
+// snaps). With `avoidWalls` a ray cast from the look-at point pulls it in front
+// of anything solid behind the character (the character's own body excepted),
+// and it never drops below the character's feet.
 //
 // Disabled (the driver sits in a car) it stops moving the transform; what draws
 // the screen is decided by the cameras themselves.
 #pragma once
-
-#include <functional>
-#include <optional>
 
 #include <glm/glm.hpp>
 
@@ -44,10 +42,7 @@ class OrbitCamera : public Component {
   // Closest the camera comes to the look-at point when something is in the way.
   float minDistance = 0.5f;
 
-  // Casts a ray from `from` to `to`; returns the distance along it to the first
-  // solid hit, or nothing. Set by whoever owns physics (the character module
-  // installs one on the scene's physics world); without it there is no wall check.
-  std::function<std::optional<float>(const glm::vec3& from, const glm::vec3& to)> obstruction;
+  bool avoidWalls = true;
 
   // Places the camera at once (no smoothing): used when the character is placed
   // or the camera is switched back on.
