@@ -12,7 +12,9 @@ GameObject* carAt(const std::vector<Ref<GameObject>>& cars, int i) {
 }
 }  // namespace
 
-void CarSelection::onCreate() { instance = this; }
+void CarSelection::onCreate() {
+  instance = this;
+}
 
 void CarSelection::onDestroy() {
   if (instance.get() == this) instance = nullptr;
@@ -25,7 +27,9 @@ void CarSelection::onStart() {
   menu::setActive(carAt(cars, 0), true);
 }
 
-void CarSelection::onFrame() { menu::setActive(carAt(cars, Counter), true); }
+void CarSelection::onFrame() {
+  menu::setActive(carAt(cars, Counter), true);
+}
 
 void CarSelection::hideAll() {
   for (auto& c : cars) menu::hide(c);

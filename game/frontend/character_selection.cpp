@@ -20,9 +20,8 @@ void CharacterSelection::onCreate() {
   _instance = this;
   coinsPref = std::string(progress::kTotalCoins);
   CharPref = std::string(progress::kUnlockCharacter);
-  CharcterIndex = selectedCharacterIndex >= 0 && selectedCharacterIndex < count()
-                      ? selectedCharacterIndex
-                      : 0;
+  CharcterIndex =
+      selectedCharacterIndex >= 0 && selectedCharacterIndex < count() ? selectedCharacterIndex : 0;
 }
 
 void CharacterSelection::onDestroy() {

@@ -33,12 +33,12 @@ class CharacterSelection : public Component, public CharacterSelectionFields {
   Ref<GameObject> CharacterPos;             // the stand
   std::vector<int> CharacterPrice;          // coins; its length is the count
   std::vector<std::string> CharacterNames;
-  Ref<Text> carename;                       // shows the name
-  Ref<GameObject> nextBtn;                  // continue; only for an owned character
-  Ref<GameObject> buyButton;                // its first child holds the price label
-  int CharcterIndex = 0;                    // the displayed character
-  std::string coinsPref;                    // "TotalCoins", set at creation
-  std::string CharPref;                     // "UnlockCharacter", set at creation
+  Ref<Text> carename;         // shows the name
+  Ref<GameObject> nextBtn;    // continue; only for an owned character
+  Ref<GameObject> buyButton;  // its first child holds the price label
+  int CharcterIndex = 0;      // the displayed character
+  std::string coinsPref;      // "TotalCoins", set at creation
+  std::string CharPref;       // "UnlockCharacter", set at creation
 
   void onCreate() override;
   void onEnable() override;

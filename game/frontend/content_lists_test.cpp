@@ -50,7 +50,8 @@ TEST(ContentLists, VehiclesAreCompleteAndTheRewardVehiclesAreWhereTheCalendarSay
       EXPECT_GE(s->asNumber(), 0.0);
       EXPECT_LE(s->asNumber(), 1.0);
     }
-    EXPECT_TRUE(std::set<std::string>({"light", "heavy", "sport"}).count(v.get("tuning")->asString()));
+    EXPECT_TRUE(
+        std::set<std::string>({"light", "heavy", "sport"}).count(v.get("tuning")->asString()));
   }
   expectPrices(vehicles);
   auto nameOf = [&](int i) { return vehicles.items()[i].get("name")->asString(); };

@@ -40,7 +40,7 @@ void DailyRewardUI::Refresh() {
 
 GameObject* DailyRewardsInterface::entry(int i) const {
   return i >= 0 && i < static_cast<int>(dailyRewardEntries.size()) ? dailyRewardEntries[i].get()
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 void DailyRewardsInterface::onStart() {
@@ -106,9 +106,13 @@ void DailyRewardsInterface::onFrame() {
     DailyRewardBtnText->setText(formatHms(remaining));
 }
 
-void DailyRewardsInterface::showDailyRewardsPanel() { menu::show(dailyRewardsPanel); }
+void DailyRewardsInterface::showDailyRewardsPanel() {
+  menu::show(dailyRewardsPanel);
+}
 
-void DailyRewardsInterface::OnCloseRewardsClick() { menu::hide(panelReward); }
+void DailyRewardsInterface::OnCloseRewardsClick() {
+  menu::hide(panelReward);
+}
 
 void DailyRewardsInterface::OnClaimClick() {
   DailyRewards* d = DailyRewards::instance();

@@ -37,7 +37,7 @@ class DailyRewardUI : public Component {
   int reward = 0;
   bool isClaimed = false;
   bool isAvailable = false;
-  bool isNextDay = false;        // kept for the scenes; the calendar does not use it
+  bool isNextDay = false;  // kept for the scenes; the calendar does not use it
 
   // Pulses a claimable day and shows the claimed mark of a claimed one.
   void Refresh();

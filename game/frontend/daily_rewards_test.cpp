@@ -16,8 +16,12 @@ constexpr int64_t kSecond = LocalDateTime::kTicksPerSecond;
 constexpr int64_t kHourTicks = 3600 * kSecond;
 
 // 10:00 local time at UTC+01:00.
-LocalDateTime base() { return *LocalDateTime::fromParts(2026, 12, 22, 10, 0, 0, 60); }
-Ticks hours(double h) { return Ticks(static_cast<int64_t>(h * kHourTicks)); }
+LocalDateTime base() {
+  return *LocalDateTime::fromParts(2026, 12, 22, 10, 0, 0, 60);
+}
+Ticks hours(double h) {
+  return Ticks(static_cast<int64_t>(h * kHourTicks));
+}
 
 struct Calendar : testing::MenuHarness {
   // Opens the menu with the device clock at `now`; a saved streak is set first.
@@ -127,9 +131,9 @@ TEST(DailyStreak, TheTimeSinceTheLastClaimDecidesTheDay) {
       {3, 47.99, 4, "Player can claim prize 4"},
       {1, 48, 1, "Prize reset "},
       {3, 50, 1, "Prize reset "},
-      {7, 30, 1, nullptr},  // after the last day: day 1 again
-      {9, 30, 1, nullptr},  // a streak past a calendar made shorter since
-      {2, -30, 3, nullptr}, // the clock was put back a day: counted like a day ahead
+      {7, 30, 1, nullptr},   // after the last day: day 1 again
+      {9, 30, 1, nullptr},   // a streak past a calendar made shorter since
+      {2, -30, 3, nullptr},  // the clock was put back a day: counted like a day ahead
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.lastReward << " claimed " << c.hoursAgo << " h ago");

@@ -23,7 +23,9 @@ constexpr int kMaxOffsetMinutes = 14 * 60;
 year_month_day dateOf(int64_t ticks) {
   return year_month_day{kEpoch0001 + days{ticks / LocalDateTime::kTicksPerDay}};
 }
-int64_t timeOfDay(int64_t ticks) { return ticks % LocalDateTime::kTicksPerDay; }
+int64_t timeOfDay(int64_t ticks) {
+  return ticks % LocalDateTime::kTicksPerDay;
+}
 
 // A fixed-width run of decimal digits at `pos`; -1 when any character is not a digit.
 int64_t digits(std::string_view s, size_t pos, size_t n) {
@@ -36,7 +38,9 @@ int64_t digits(std::string_view s, size_t pos, size_t n) {
   return v;
 }
 
-bool literal(std::string_view s, size_t pos, char c) { return pos < s.size() && s[pos] == c; }
+bool literal(std::string_view s, size_t pos, char c) {
+  return pos < s.size() && s[pos] == c;
+}
 
 // "yyyy-MM-ddTHH:mm:ss", then the fraction (exactly 7 digits when `exactFraction`,
 // else 0 to 7), then "", "Z" or "±hh:mm". Nothing may follow.
@@ -115,9 +119,15 @@ std::optional<LocalDateTime> LocalDateTime::fromParts(int y, int mo, int d, int 
   return t;
 }
 
-int LocalDateTime::year() const { return static_cast<int>(dateOf(ticks).year()); }
-int LocalDateTime::month() const { return static_cast<int>(unsigned(dateOf(ticks).month())); }
-int LocalDateTime::day() const { return static_cast<int>(unsigned(dateOf(ticks).day())); }
+int LocalDateTime::year() const {
+  return static_cast<int>(dateOf(ticks).year());
+}
+int LocalDateTime::month() const {
+  return static_cast<int>(unsigned(dateOf(ticks).month()));
+}
+int LocalDateTime::day() const {
+  return static_cast<int>(unsigned(dateOf(ticks).day()));
+}
 int LocalDateTime::hour() const {
   return static_cast<int>(timeOfDay(ticks) / (60 * kTicksPerMinute));
 }
@@ -131,8 +141,8 @@ int LocalDateTime::second() const {
 std::string LocalDateTime::toRoundTrip() const {
   const int off = std::abs(offsetMinutes);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%07lld%c%02d:%02d", year(),
-                month(), day(), hour(), minute(), second(),
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%07lld%c%02d:%02d", year(), month(),
+                day(), hour(), minute(), second(),
                 static_cast<long long>(timeOfDay(ticks) % kTicksPerSecond),
                 offsetMinutes < 0 ? '-' : '+', off / 60, off % 60);
   return buf;
@@ -187,7 +197,9 @@ void DeviceClock::startAt(LocalDateTime start) {
   s.anchorRealTime = engineRealTime();
 }
 
-void DeviceClock::useSystemClock() { state().started = false; }
+void DeviceClock::useSystemClock() {
+  state().started = false;
+}
 
 int32_t DeviceClock::systemOffsetAt(const LocalDateTime& t) {
   std::tm tm{};

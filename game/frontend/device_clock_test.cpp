@@ -69,8 +69,8 @@ TEST(RoundTripText, RefusesAnythingElse) {
 }
 
 TEST(RoundTripText, DifferencesCountRealTimeAcrossOffsets) {
-  const LocalDateTime claim = at(2026, 3, 28, 22, 0, 0, 60);   // winter time
-  const LocalDateTime now = at(2026, 3, 29, 23, 0, 0, 120);    // summer time, a day later
+  const LocalDateTime claim = at(2026, 3, 28, 22, 0, 0, 60);  // winter time
+  const LocalDateTime now = at(2026, 3, 29, 23, 0, 0, 120);   // summer time, a day later
   EXPECT_EQ((now - claim).count(), 24 * 3600 * LocalDateTime::kTicksPerSecond);
   // Adding keeps the offset and rolls the calendar over.
   const LocalDateTime later = claim + Ticks(3 * 3600 * LocalDateTime::kTicksPerSecond);
@@ -84,7 +84,7 @@ TEST(FormatHms, ShowsTotalHours) {
   struct Case {
     int64_t ticks;
     const char* text;
-  } cases[] = {{24 * 3600 * s, "24:00:00"}, {(24 * 3600 - 1) * s, "23:59:59"},
+  } cases[] = {{24 * 3600 * s, "24:00:00"},  {(24 * 3600 - 1) * s, "23:59:59"},
                {61 * s + s / 2, "00:01:01"}, {0, "00:00:00"},
                {-5 * s, "00:00:00"},         {(49 * 3600 + 5) * s, "49:00:05"}};
   for (const auto& c : cases) EXPECT_EQ(formatHms(Ticks(c.ticks)), c.text);

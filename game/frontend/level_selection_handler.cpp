@@ -27,9 +27,13 @@ void LevelSelectionHandler::onDestroy() {
   if (instance.get() == this) instance = nullptr;
 }
 
-void LevelSelectionHandler::onStart() { UnlockLevels(); }
+void LevelSelectionHandler::onStart() {
+  UnlockLevels();
+}
 
-void LevelSelectionHandler::onEnable() { UpdateLevelSheets(levelSheetIndex); }
+void LevelSelectionHandler::onEnable() {
+  UpdateLevelSheets(levelSheetIndex);
+}
 
 void LevelSelectionHandler::UnlockLevels() {
   const int lc = levelsCompleted();

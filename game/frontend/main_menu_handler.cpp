@@ -39,7 +39,9 @@ void MainMenuHandler::onCreate() {
   UpdateCash();
 }
 
-void MainMenuHandler::onStart() { Analytics::initialize(); }
+void MainMenuHandler::onStart() {
+  Analytics::initialize();
+}
 
 void MainMenuHandler::onDestroy() {
   if (instance.get() == this) instance = nullptr;
@@ -206,7 +208,9 @@ void MainMenuHandler::onWatchVideoNo() {
   play(forwardClick);
 }
 
-void MainMenuHandler::watchVideoReward() { RewardStars(kVideoReward); }
+void MainMenuHandler::watchVideoReward() {
+  RewardStars(kVideoReward);
+}
 
 void MainMenuHandler::RewardStars(int val) {
   progress::addToCounter(store(), progress::kTotalCoins, val);
@@ -219,9 +223,10 @@ void MainMenuHandler::HeartToCoins() {
   show(heartToCoins);
   menu::playIn(heartToCoins.get());
   const int64_t hearts = store().getInt(progress::kTotalHealth, 0);
-  const auto coins = static_cast<int32_t>(
-      std::clamp<int64_t>(hearts * kCoinsPerHeart, INT32_MIN, INT32_MAX));
-  menu::setLabel(menu::childOf(heartToCoins, 0), "You have Got " + std::to_string(coins) + " Coins!");
+  const auto coins =
+      static_cast<int32_t>(std::clamp<int64_t>(hearts * kCoinsPerHeart, INT32_MIN, INT32_MAX));
+  menu::setLabel(menu::childOf(heartToCoins, 0),
+                 "You have Got " + std::to_string(coins) + " Coins!");
   progress::addToCounter(store(), progress::kTotalCoins, coins);
   store().setInt(progress::kTotalHealth, 0);
   UpdateCash();

@@ -27,23 +27,23 @@ class MainMenuHandler : public Component, public MainMenuSelection {
   // The live handler of the current menu scene (null in the gameplay scenes).
   static inline Ref<MainMenuHandler> instance;
 
-  Ref<GameObject> mainMenu;                // first screen, with Play
-  Ref<GameObject> CharacterSelection;      // character panel (CharacterSelection)
-  Ref<GameObject> carSelection;            // vehicle panel (PlayerSelection)
-  Ref<GameObject> ModeSelectionPanel;      // single / multiplayer (ModeSelectionScript)
-  Ref<GameObject> SubModeSelectionPanel;   // race type and track (SubModeSelection)
+  Ref<GameObject> mainMenu;                   // first screen, with Play
+  Ref<GameObject> CharacterSelection;         // character panel (CharacterSelection)
+  Ref<GameObject> carSelection;               // vehicle panel (PlayerSelection)
+  Ref<GameObject> ModeSelectionPanel;         // single / multiplayer (ModeSelectionScript)
+  Ref<GameObject> SubModeSelectionPanel;      // race type and track (SubModeSelection)
   Ref<GameObject> MultiPlayerTrackSelection;  // track panel; only ever hidden here
-  Ref<GameObject> levelSelection;          // level grid (LevelSelectionHandler)
-  Ref<GameObject> loading;                 // loading screen (LoadingBarScript)
-  Ref<GameObject> watchVideoPanel;         // "watch a video for coins?" yes / no
-  Ref<GameObject> heartToCoins;            // conversion result; child 0 holds its label
-  Ref<GameObject> insufficientCoins;       // notice: not enough coins to buy
-  Ref<GameObject> purchasedSuccessfully;   // notice: bought
-  std::vector<Ref<Text>> coinsText;        // every coin label
-  std::vector<Ref<Text>> HeartText;        // every heart label
-  Ref<GameObject> PlayerSelection_Cam;     // camera rig with an Animator ("Incamera")
-  Ref<AudioSource> forwardClick;           // forward and confirming buttons
-  Ref<AudioSource> backClick;              // back buttons
+  Ref<GameObject> levelSelection;             // level grid (LevelSelectionHandler)
+  Ref<GameObject> loading;                    // loading screen (LoadingBarScript)
+  Ref<GameObject> watchVideoPanel;            // "watch a video for coins?" yes / no
+  Ref<GameObject> heartToCoins;               // conversion result; child 0 holds its label
+  Ref<GameObject> insufficientCoins;          // notice: not enough coins to buy
+  Ref<GameObject> purchasedSuccessfully;      // notice: bought
+  std::vector<Ref<Text>> coinsText;           // every coin label
+  std::vector<Ref<Text>> HeartText;           // every heart label
+  Ref<GameObject> PlayerSelection_Cam;        // camera rig with an Animator ("Incamera")
+  Ref<AudioSource> forwardClick;              // forward and confirming buttons
+  Ref<AudioSource> backClick;                 // back buttons
 
   // Coins one watched menu video pays.
   static constexpr int kVideoReward = 300;

@@ -173,7 +173,8 @@ TEST(MainMenuRaces, SubModeNextHandsOverTheRaceOrTheSinglePlayerChoice) {
     EXPECT_EQ(t.store().getString("RaceType"), c.raceType);
     EXPECT_EQ(t.get<LoadingBarScript>("Canvas/Loading").LoadingSceneName, c.scene);
     EXPECT_EQ(t.active("Canvas/Loading"), c.shown && std::string(c.shown) == "Canvas/Loading");
-    EXPECT_EQ(t.active("Canvas/LevelPanel"), c.shown && std::string(c.shown) == "Canvas/LevelPanel");
+    EXPECT_EQ(t.active("Canvas/LevelPanel"),
+              c.shown && std::string(c.shown) == "Canvas/LevelPanel");
     auto texts = t.analyticsTexts();
     if (c.analytics)
       EXPECT_EQ(texts.back(), c.analytics);

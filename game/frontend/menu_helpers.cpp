@@ -26,7 +26,9 @@ void setHighlighted(GameObject* button, bool on) {
   setActive(button->child(0), on);
   setAnimationEnabled(button, on);
 }
-void setHighlighted(const Ref<GameObject>& button, bool on) { setHighlighted(button.get(), on); }
+void setHighlighted(const Ref<GameObject>& button, bool on) {
+  setHighlighted(button.get(), on);
+}
 
 void playIn(GameObject* o) {
   if (!o) return;
@@ -40,7 +42,9 @@ void playInAll(GameObject* root) {
 }
 
 namespace {
-MainMenuHandler* menuHandler() { return MainMenuHandler::instance.get(); }
+MainMenuHandler* menuHandler() {
+  return MainMenuHandler::instance.get();
+}
 void play(const Ref<AudioSource>& s) {
   if (s) s->Play();
 }

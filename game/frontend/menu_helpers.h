@@ -21,12 +21,22 @@ namespace menu {
 inline void setActive(GameObject* o, bool on) {
   if (o) o->setActive(on);
 }
-inline void setActive(const Ref<GameObject>& o, bool on) { setActive(o.get(), on); }
-inline void show(const Ref<GameObject>& o) { setActive(o, true); }
-inline void hide(const Ref<GameObject>& o) { setActive(o, false); }
+inline void setActive(const Ref<GameObject>& o, bool on) {
+  setActive(o.get(), on);
+}
+inline void show(const Ref<GameObject>& o) {
+  setActive(o, true);
+}
+inline void hide(const Ref<GameObject>& o) {
+  setActive(o, false);
+}
 
-inline GameObject* childOf(GameObject* o, int i) { return o ? o->child(i) : nullptr; }
-inline GameObject* childOf(const Ref<GameObject>& o, int i) { return childOf(o.get(), i); }
+inline GameObject* childOf(GameObject* o, int i) {
+  return o ? o->child(i) : nullptr;
+}
+inline GameObject* childOf(const Ref<GameObject>& o, int i) {
+  return childOf(o.get(), i);
+}
 
 // Sets the first Text on `o` or below it (inactive ones included).
 void setLabel(GameObject* o, const std::string& text);

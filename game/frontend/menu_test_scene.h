@@ -66,14 +66,13 @@ inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
   // Vehicle showcase: slots with holder and marker, model templates, turntable, effect.
   Json slots = Json::array(), models = Json::array(), names = Json::array(), bars = Json::array();
   for (int i = 0; i < nv; ++i) {
-    slots.push_back(obj("Slot" + std::to_string(i),
-                        Json::array({{{"type", "Animator"}},
-                                     {{"type", "unParent"},
-                                      {"rotatingplatform", "Showcase/Turntable"}}}),
-                        Json::array({obj("Holder", Json::array(),
-                                         Json::array({{{"name", "Marker"},
-                                                       {"position", {0, 0.5, 0}}}}))}),
-                        false));
+    slots.push_back(
+        obj("Slot" + std::to_string(i),
+            Json::array({{{"type", "Animator"}},
+                         {{"type", "unParent"}, {"rotatingplatform", "Showcase/Turntable"}}}),
+            Json::array({obj("Holder", Json::array(),
+                             Json::array({{{"name", "Marker"}, {"position", {0, 0.5, 0}}}}))}),
+            false));
     models.push_back(obj("Car" + std::to_string(i), Json::array(), Json::array(), false));
     names.push_back("Vehicle " + std::to_string(i));
     bars.push_back(0.1 * (i + 1));
@@ -101,12 +100,13 @@ inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
     Json buttons = Json::array();
     for (int i = p * s.levelsPerPage; i < std::min(s.levels, (p + 1) * s.levelsPerPage); ++i) {
       Json b = button("Level" + std::to_string(i),
-                      Json::array({obj("Marker", Json::array(), Json::array(), false),
-                                   obj("Lock"), obj("Done", Json::array(), Json::array(), false)}),
+                      Json::array({obj("Marker", Json::array(), Json::array(), false), obj("Lock"),
+                                   obj("Done", Json::array(), Json::array(), false)}),
                       true, false);
-      b["components"][0]["onClick"] = Json::array(
-          {{{"target", "Menu"}, {"component", "MainMenuHandler"}, {"method", "onSelectLevel"},
-            {"arg", i}}});
+      b["components"][0]["onClick"] = Json::array({{{"target", "Menu"},
+                                                    {"component", "MainMenuHandler"},
+                                                    {"method", "onSelectLevel"},
+                                                    {"arg", i}}});
       buttons.push_back(b);
     }
     pages.push_back(obj("Page" + std::to_string(p), Json::array(), buttons, false));
@@ -128,13 +128,13 @@ inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
   for (int i = 0; i < nd; ++i) {
     const std::string name = "Day" + std::to_string(i + 1);
     dayPaths.push_back("Canvas/Daily/Calendar/" + name);
-    days.push_back(obj(name,
-                       Json::array({{{"type", "DailyRewardUI"},
-                                     {"claimedSprit", "Canvas/Daily/Calendar/" + name + "/Claimed"}},
-                                    {{"type", "UiAnimation"}, {"enabled", false}}}),
-                       Json::array({obj("Claimed", Json::array(), Json::array(), false),
-                                    text("Label"),
-                                    obj("NextHighlight", Json::array(), Json::array(), false)})));
+    days.push_back(
+        obj(name,
+            Json::array({{{"type", "DailyRewardUI"},
+                          {"claimedSprit", "Canvas/Daily/Calendar/" + name + "/Claimed"}},
+                         {{"type", "UiAnimation"}, {"enabled", false}}}),
+            Json::array({obj("Claimed", Json::array(), Json::array(), false), text("Label"),
+                         obj("NextHighlight", Json::array(), Json::array(), false)})));
   }
   days.push_back(button("Claim"));
   days.push_back(text("TimeDue"));
@@ -143,8 +143,9 @@ inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
       "Canvas", Json::array(),
       Json::array({
           obj("MainMenu", Json::array(),
-              Json::array({obj("Play", Json::array({{{"type", "UiAnimation"}, {"playInOnEnable", false}}})),
-                           obj("DailyButton", Json::array(), Json::array({text("Time")}))})),
+              Json::array(
+                  {obj("Play", Json::array({{{"type", "UiAnimation"}, {"playInOnEnable", false}}})),
+                   obj("DailyButton", Json::array(), Json::array({text("Time")}))})),
           obj("CharacterPanel",
               Json::array({{{"type", "CharacterSelection"},
                             {"Characters", paths("Drivers/Driver", nc)},
@@ -155,7 +156,8 @@ inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
                             {"nextBtn", "Canvas/CharacterPanel/Next"},
                             {"buyButton", "Canvas/CharacterPanel/Buy"}},
                            {{"type", "UiAnimation"}}}),
-              Json::array({text("Name"), button("Next"), button("Buy", Json::array({text("Price")}))}),
+              Json::array(
+                  {text("Name"), button("Next"), button("Buy", Json::array({text("Price")}))}),
               false),
           obj("CarPanel",
               Json::array({{{"type", "PlayerSelection"},
@@ -175,7 +177,8 @@ inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
                             {"rotatingPlatform", "Showcase/Turntable"},
                             {"particles", "Showcase/Effect"}},
                            {{"type", "UiAnimation"}}}),
-              Json::array({text("Name"), button("Next"), button("Buy", Json::array({text("Price")})),
+              Json::array({text("Name"), button("Next"),
+                           button("Buy", Json::array({text("Price")})),
                            obj("Grip", Json::array({{{"type", "Image"}}})),
                            obj("Control", Json::array({{{"type", "Image"}}})),
                            obj("Power", Json::array({{{"type", "Image"}}}))}),
@@ -186,43 +189,46 @@ inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
                             {"MultiplayerMode", "Canvas/ModePanel/Multi"}}}),
               Json::array({choice("Single"), choice("Multi")}), false),
           obj("SubModePanel",
-              Json::array({{{"type", "SubModeSelection"},
-                            {"modePanels",
-                             {"Canvas/SubModePanel/SinglePart", "Canvas/SubModePanel/MultiPart"}},
-                            {"singleModes",
-                             {"Canvas/SubModePanel/SinglePart/Free", "Canvas/SubModePanel/SinglePart/Grid"}},
-                            {"MultiModes", paths("Canvas/SubModePanel/MultiPart/Race", 4)},
-                            {"MultiPlayerTracks", paths("Canvas/SubModePanel/Frames/Frame", nt)},
-                            {"DescriptionText", "Canvas/SubModePanel/Description"},
-                            {"descriptionsSingleMode", {"Drive freely", "Pick a level"}},
-                            {"DescriptionsMultiMode",
-                             {"Race three laps", "Last one out", "Reach the gates", "Lap knockout"}},
-                            {"Trackbtns", paths("Canvas/SubModePanel/Tracks/Track", nt)},
-                            {"TrackPrice", s.trackPrices},
-                            {"buyButton", "Canvas/SubModePanel/Buy"},
-                            {"Nextbtn", "Canvas/SubModePanel/Next"},
-                            {"priceText", "Canvas/SubModePanel/PriceTag/Price"}}}),
-              Json::array({obj("SinglePart", Json::array(),
-                               Json::array({choice("Free"), choice("Grid")})),
-                           obj("MultiPart", Json::array(),
-                               Json::array({choice("Race0"), choice("Race1"), choice("Race2"),
-                                            choice("Race3")})),
-                           obj("Frames", Json::array(), frames), obj("Tracks", Json::array(), tracks),
-                           text("Description"), button("Buy"), button("Next"),
-                           obj("PriceTag", Json::array(), Json::array({text("Price")}))}),
+              Json::array(
+                  {{{"type", "SubModeSelection"},
+                    {"modePanels",
+                     {"Canvas/SubModePanel/SinglePart", "Canvas/SubModePanel/MultiPart"}},
+                    {"singleModes",
+                     {"Canvas/SubModePanel/SinglePart/Free",
+                      "Canvas/SubModePanel/SinglePart/Grid"}},
+                    {"MultiModes", paths("Canvas/SubModePanel/MultiPart/Race", 4)},
+                    {"MultiPlayerTracks", paths("Canvas/SubModePanel/Frames/Frame", nt)},
+                    {"DescriptionText", "Canvas/SubModePanel/Description"},
+                    {"descriptionsSingleMode", {"Drive freely", "Pick a level"}},
+                    {"DescriptionsMultiMode",
+                     {"Race three laps", "Last one out", "Reach the gates", "Lap knockout"}},
+                    {"Trackbtns", paths("Canvas/SubModePanel/Tracks/Track", nt)},
+                    {"TrackPrice", s.trackPrices},
+                    {"buyButton", "Canvas/SubModePanel/Buy"},
+                    {"Nextbtn", "Canvas/SubModePanel/Next"},
+                    {"priceText", "Canvas/SubModePanel/PriceTag/Price"}}}),
+              Json::array(
+                  {obj("SinglePart", Json::array(), Json::array({choice("Free"), choice("Grid")})),
+                   obj("MultiPart", Json::array(),
+                       Json::array(
+                           {choice("Race0"), choice("Race1"), choice("Race2"), choice("Race3")})),
+                   obj("Frames", Json::array(), frames), obj("Tracks", Json::array(), tracks),
+                   text("Description"), button("Buy"), button("Next"),
+                   obj("PriceTag", Json::array(), Json::array({text("Price")}))}),
               false),
           obj("TrackPanel", Json::array(), Json::array(), false),
           obj("LevelPanel",
               Json::array({{{"type", "LevelSelectionHandler"},
-                            {"levelSheets", paths("Canvas/LevelPanel/Page", static_cast<int>(pages.size()))},
+                            {"levelSheets",
+                             paths("Canvas/LevelPanel/Page", static_cast<int>(pages.size()))},
                             {"levelButtons", levelButtons}}}),
               pages, false),
           obj("Loading",
               Json::array({{{"type", "LoadingBarScript"}, {"LoadingSceneName", "RunnerScene"}}}),
               Json::array(), false),
           obj("WatchVideo", Json::array(), Json::array(), false),
-          obj("HeartToCoins", Json::array({{{"type", "UiAnimation"}}}), Json::array({text("Label")}),
-              false),
+          obj("HeartToCoins", Json::array({{{"type", "UiAnimation"}}}),
+              Json::array({text("Label")}), false),
           obj("NoCoins", Json::array(), Json::array(), false),
           obj("Bought", Json::array(), Json::array(), false),
           text("Coins"),
@@ -244,25 +250,24 @@ inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
                                             button("Double", Json::array(), false)}),
                                false)})),
       }));
-  Json menu = obj(
-      "Menu", Json::array({{{"type", "MainMenuHandler"},
-                            {"mainMenu", "Canvas/MainMenu"},
-                            {"CharacterSelection", "Canvas/CharacterPanel"},
-                            {"carSelection", "Canvas/CarPanel"},
-                            {"ModeSelectionPanel", "Canvas/ModePanel"},
-                            {"SubModeSelectionPanel", "Canvas/SubModePanel"},
-                            {"MultiPlayerTrackSelection", "Canvas/TrackPanel"},
-                            {"levelSelection", "Canvas/LevelPanel"},
-                            {"loading", "Canvas/Loading"},
-                            {"watchVideoPanel", "Canvas/WatchVideo"},
-                            {"heartToCoins", "Canvas/HeartToCoins"},
-                            {"insufficientCoins", "Canvas/NoCoins"},
-                            {"purchasedSuccessfully", "Canvas/Bought"},
-                            {"coinsText", {"Canvas/Coins", "Canvas/CoinsToo"}},
-                            {"HeartText", {"Canvas/Hearts"}},
-                            {"PlayerSelection_Cam", "CamRig"},
-                            {"forwardClick", "Sounds/Forward"},
-                            {"backClick", "Sounds/Back"}}}));
+  Json menu = obj("Menu", Json::array({{{"type", "MainMenuHandler"},
+                                        {"mainMenu", "Canvas/MainMenu"},
+                                        {"CharacterSelection", "Canvas/CharacterPanel"},
+                                        {"carSelection", "Canvas/CarPanel"},
+                                        {"ModeSelectionPanel", "Canvas/ModePanel"},
+                                        {"SubModeSelectionPanel", "Canvas/SubModePanel"},
+                                        {"MultiPlayerTrackSelection", "Canvas/TrackPanel"},
+                                        {"levelSelection", "Canvas/LevelPanel"},
+                                        {"loading", "Canvas/Loading"},
+                                        {"watchVideoPanel", "Canvas/WatchVideo"},
+                                        {"heartToCoins", "Canvas/HeartToCoins"},
+                                        {"insufficientCoins", "Canvas/NoCoins"},
+                                        {"purchasedSuccessfully", "Canvas/Bought"},
+                                        {"coinsText", {"Canvas/Coins", "Canvas/CoinsToo"}},
+                                        {"HeartText", {"Canvas/Hearts"}},
+                                        {"PlayerSelection_Cam", "CamRig"},
+                                        {"forwardClick", "Sounds/Forward"},
+                                        {"backClick", "Sounds/Back"}}}));
 
   Json scene = {
       {"name", "MainMenu"},
@@ -270,10 +275,13 @@ inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
        Json::array(
            {obj("Ads", Json::array({{{"type", "FakeAdMediation"}, {"succeedOnInitialize", true}},
                                     {{"type", "AdInitializer"}}})),
-            obj("DailyRewards", Json::array({{{"type", "DailyRewards"}, {"rewards", s.dailyRewards}}})),
+            obj("DailyRewards",
+                Json::array({{{"type", "DailyRewards"}, {"rewards", s.dailyRewards}}})),
             obj("Sounds", Json::array(),
-                Json::array({obj("Forward", Json::array({{{"type", "AudioSource"}, {"clip", "click"}}})),
-                             obj("Back", Json::array({{{"type", "AudioSource"}, {"clip", "back_click"}}}))})),
+                Json::array(
+                    {obj("Forward", Json::array({{{"type", "AudioSource"}, {"clip", "click"}}})),
+                     obj("Back",
+                         Json::array({{{"type", "AudioSource"}, {"clip", "back_click"}}}))})),
             obj("CamRig", Json::array({{{"type", "Animator"}}}),
                 Json::array({{{"name", "MainCamera"}, {"tag", "MainCamera"}}})),
             showcase, obj("Drivers", Json::array(), drivers), stand, canvas, menu})}};
@@ -296,7 +304,7 @@ inline std::shared_ptr<AnimatorController> menuTestController() {
         {"to": "In", "conditions": [{"parameter": "Incamera"}]}]},
       {"name": "Playerin", "length": 1},
       {"name": "Playerout", "length": 1}]}]})"),
-                                     "menu_test");
+                                       "menu_test");
 }
 
 inline void loadMenuScene(Engine& e, const MenuSceneSpec& s = {}) {

@@ -47,7 +47,8 @@ void SubModeSelection::onCreate() {
 }
 
 void SubModeSelection::describe(const std::vector<std::string>& texts, int index) {
-  if (index >= 0 && index < static_cast<int>(texts.size())) menu::setText(DescriptionText, texts[index]);
+  if (index >= 0 && index < static_cast<int>(texts.size()))
+    menu::setText(DescriptionText, texts[index]);
 }
 
 void SubModeSelection::effectsSelection(int index, const std::vector<Ref<GameObject>>& modes) {

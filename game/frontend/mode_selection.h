@@ -43,21 +43,21 @@ class ModeSelectionScript : public Component {
 
 class SubModeSelection : public Component {
  public:
-  std::vector<Ref<GameObject>> modePanels;        // at least 2: parts shown by mode
-  std::vector<Ref<GameObject>> singleModes;       // 0 free mode, 1 level grid
-  std::vector<Ref<GameObject>> MultiModes;        // race types, in sub-mode order
+  std::vector<Ref<GameObject>> modePanels;         // at least 2: parts shown by mode
+  std::vector<Ref<GameObject>> singleModes;        // 0 free mode, 1 level grid
+  std::vector<Ref<GameObject>> MultiModes;         // race types, in sub-mode order
   std::vector<Ref<GameObject>> MultiPlayerTracks;  // highlight frames, one per track
   Ref<Text> DescriptionText;
   std::vector<std::string> descriptionsSingleMode;
   std::vector<std::string> DescriptionsMultiMode;
-  std::vector<Ref<Button>> Trackbtns;             // child 1 of each is its lock mark
-  int trackindex = 0;                             // the track Buy acts on
+  std::vector<Ref<Button>> Trackbtns;  // child 1 of each is its lock mark
+  int trackindex = 0;                  // the track Buy acts on
   std::vector<int> TrackPrice;
-  std::string coinsPref;                          // "TotalCoins", set at creation
-  std::string pPref;                              // "UnlockPlayer", set at creation
+  std::string coinsPref;  // "TotalCoins", set at creation
+  std::string pPref;      // "UnlockPlayer", set at creation
   Ref<GameObject> buyButton;
   Ref<GameObject> Nextbtn;
-  Ref<Text> priceText;                            // its parent object is the price tag
+  Ref<Text> priceText;  // its parent object is the price tag
 
   void onCreate() override;
   void onEnable() override;

@@ -38,8 +38,9 @@ struct ModeTest : MenuFixture {
   std::string locks() {
     std::string s;
     for (int i = 0; i < 4; ++i)
-      s += find("Canvas/SubModePanel/Tracks/Track" + std::to_string(i) + "/Lock")->activeSelf() ? 'L'
-                                                                                               : '-';
+      s += find("Canvas/SubModePanel/Tracks/Track" + std::to_string(i) + "/Lock")->activeSelf()
+               ? 'L'
+               : '-';
     return s;
   }
 };
@@ -106,7 +107,8 @@ TEST_F(ModeTest, PressingATrackSavesItAndShowsItsState) {
   } cases[] = {{1, false, "700"}, {2, true, "Unlocked"}, {3, false, "1200"}, {0, true, "Unlocked"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.track);
-    get<Button>("Canvas/SubModePanel/Tracks/Track" + std::to_string(c.track)).setInteractable(false);
+    get<Button>("Canvas/SubModePanel/Tracks/Track" + std::to_string(c.track))
+        .setInteractable(false);
     panel.TrackSelect(c.track);
     EXPECT_EQ(store().getInt("TrackIndex"), c.track);  // locked or not
     EXPECT_TRUE(eng.logged("Trachbeforeindex" + std::to_string(c.track)));
@@ -117,7 +119,8 @@ TEST_F(ModeTest, PressingATrackSavesItAndShowsItsState) {
     EXPECT_EQ(active("Canvas/SubModePanel/Next"), c.owned);
     EXPECT_EQ(active("Canvas/SubModePanel/PriceTag"), !c.owned);
     EXPECT_EQ(text("Canvas/SubModePanel/PriceTag/Price"), c.price);
-    EXPECT_TRUE(get<Button>("Canvas/SubModePanel/Tracks/Track" + std::to_string(c.track)).interactable);
+    EXPECT_TRUE(
+        get<Button>("Canvas/SubModePanel/Tracks/Track" + std::to_string(c.track)).interactable);
   }
 }
 

@@ -41,22 +41,22 @@ class PlayerSelection : public Component, public PlayerSelectionFields {
   // Game time from opening or browsing to the effect.
   static constexpr double kEffectDelay = 3.8;
 
-  std::vector<Ref<GameObject>> players;         // showcase slot per vehicle
+  std::vector<Ref<GameObject>> players;          // showcase slot per vehicle
   std::vector<Ref<GameObject>> PlayerCarforref;  // model copied into the slot
   std::vector<int> playerPrice;                  // coins; its length is the count
   std::vector<std::string> PlayerNames;
-  Ref<Text> carename;                            // shows the name
-  Ref<GameObject> nextBtn;                       // continue; only for an owned vehicle
-  Ref<GameObject> buyButton;                     // its first child holds the price label
-  int playerIndex = 0;                           // the displayed vehicle
-  Ref<GameObject> currentplayer;                 // the live showcase copy, or none
-  std::string coinsPref;                         // "TotalCoins", set at creation
-  std::string pPref;                             // "UnlockPlayer", set at creation
+  Ref<Text> carename;                                // shows the name
+  Ref<GameObject> nextBtn;                           // continue; only for an owned vehicle
+  Ref<GameObject> buyButton;                         // its first child holds the price label
+  int playerIndex = 0;                               // the displayed vehicle
+  Ref<GameObject> currentplayer;                     // the live showcase copy, or none
+  std::string coinsPref;                             // "TotalCoins", set at creation
+  std::string pPref;                                 // "UnlockPlayer", set at creation
   std::vector<float> gripVal, controlVal, powerVal;  // bar fills 0..1 per vehicle
-  Ref<Image> grip, control, power;               // the three stat bars
-  Ref<GameObject> cameramy;                      // the main camera, found at creation
-  Ref<GameObject> rotatingPlatform;              // turntable (SelectionCameraRotation)
-  Ref<ParticleSystem> particles;                 // effect; an AudioSource on the same object
+  Ref<Image> grip, control, power;                   // the three stat bars
+  Ref<GameObject> cameramy;                          // the main camera, found at creation
+  Ref<GameObject> rotatingPlatform;                  // turntable (SelectionCameraRotation)
+  Ref<ParticleSystem> particles;                     // effect; an AudioSource on the same object
 
   void onCreate() override;
   void onEnable() override;

@@ -21,22 +21,23 @@ using testing::MenuFixture;
 // What differs between the two panels, so one table drives both.
 struct Panel {
   const char* name;
-  const char* path;        // panel object
-  const char* component;   // registered type
-  const char* ownership;   // key prefix
-  const char* models;      // model path prefix (the displayed one is active)
-  int* selected;           // the static choice
+  const char* path;       // panel object
+  const char* component;  // registered type
+  const char* ownership;  // key prefix
+  const char* models;     // model path prefix (the displayed one is active)
+  int* selected;          // the static choice
   std::vector<int> prices;
 };
 
 Panel vehicles() {
-  return {"vehicles",       "Canvas/CarPanel", "PlayerSelection", "UnlockPlayer",
-          "Showcase/Slots/Slot", &PlayerSelectionFields::selectedPlayerIndex,
+  return {"vehicles",          "Canvas/CarPanel",     "PlayerSelection",
+          "UnlockPlayer",      "Showcase/Slots/Slot", &PlayerSelectionFields::selectedPlayerIndex,
           {0, 500, 1000, 2000}};
 }
 Panel characters() {
-  return {"characters",      "Canvas/CharacterPanel", "CharacterSelection", "UnlockCharacter",
-          "Drivers/Driver", &CharacterSelectionFields::selectedCharacterIndex,
+  return {"characters",         "Canvas/CharacterPanel",
+          "CharacterSelection", "UnlockCharacter",
+          "Drivers/Driver",     &CharacterSelectionFields::selectedCharacterIndex,
           {0, 300, 800}};
 }
 

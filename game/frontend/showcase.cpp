@@ -13,10 +13,14 @@
 namespace sd {
 
 namespace {
-float lerp01(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+float lerp01(float a, float b, float t) {
+  return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
 }  // namespace
 
-void unParent::onCreate() { camera = world().findWithTag("MainCamera"); }
+void unParent::onCreate() {
+  camera = world().findWithTag("MainCamera");
+}
 
 void unParent::UnParent() {
   PlayerSelection* panel = PlayerSelection::_instance.get();

@@ -33,8 +33,8 @@ class unParent : public Component {
 // the spin follows the frame rate.
 class SelectionCameraRotation : public Component {
  public:
-  float x = 0;                  // current step, degrees per frame
-  Ref<Transform> GunRootPos;    // the pivot (the turntable itself when unset)
+  float x = 0;                // current step, degrees per frame
+  Ref<Transform> GunRootPos;  // the pivot (the turntable itself when unset)
   float cameraRotateSpeed = 5;
 
   void onFrame() override;
