@@ -53,6 +53,7 @@ class Camera : public Component {
   static std::vector<Camera*> textureCameras();
 
   void onEnable() override { LiveList<Camera>::add(this); }
+  ~Camera() override { LiveList<Camera>::remove(this); }
   void onDisable() override { LiveList<Camera>::remove(this); }
 };
 

@@ -23,6 +23,7 @@ class Light : public Component {
   static Light* sun();
 
   void onEnable() override { LiveList<Light>::add(this); }
+  ~Light() override { LiveList<Light>::remove(this); }
   void onDisable() override { LiveList<Light>::remove(this); }
 };
 

@@ -1,6 +1,8 @@
 // A per-type list of the live (active and enabled) instances of a component, so
 // the renderer walks exactly what it draws instead of the whole object tree.
 // Order is the order they went live; there is one live engine at a time.
+// Components join in onEnable and leave in onDisable (and their destructor): a
+// subclass that overrides those must call the base version.
 #pragma once
 
 #include <algorithm>

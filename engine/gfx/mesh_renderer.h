@@ -53,6 +53,7 @@ class MeshRenderer : public Component {
   const Material& drawMaterial(int subMesh) const;
 
   void onEnable() override { LiveList<MeshRenderer>::add(this); }
+  ~MeshRenderer() override { LiveList<MeshRenderer>::remove(this); }
   void onDisable() override { LiveList<MeshRenderer>::remove(this); }
 
  private:

@@ -82,6 +82,7 @@ class ParticleSystem : public Component {
   void simulate(float dt);
 
   void onEnable() override;
+  ~ParticleSystem() override { LiveList<ParticleSystem>::remove(this); }
   void onDisable() override;
   void onFrame() override;
 

@@ -51,6 +51,7 @@ class RenderSettings : public Component {
   static const RenderSettings& defaults();
 
   void onEnable() override { LiveList<RenderSettings>::add(this); }
+  ~RenderSettings() override { LiveList<RenderSettings>::remove(this); }
   void onDisable() override { LiveList<RenderSettings>::remove(this); }
 };
 

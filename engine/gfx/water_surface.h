@@ -28,6 +28,7 @@ class WaterSurface : public Component {
   float waveOffset(glm::vec2 localXZ, float time) const;
 
   void onEnable() override { LiveList<WaterSurface>::add(this); }
+  ~WaterSurface() override { LiveList<WaterSurface>::remove(this); }
   void onDisable() override { LiveList<WaterSurface>::remove(this); }
 };
 
