@@ -251,6 +251,20 @@ TEST_F(SelectionTest, ReleasingTheCopyPutsItOnTheSpinningTurntable) {
   EXPECT_EQ(find("Showcase/Turntable")->children().size(), 0u);
 }
 
+TEST_F(SelectionTest, ASlotCanReleaseItsCopyByItself) {
+  for (int i = 0; i < 4; ++i)
+    get<unParent>("Showcase/Slots/Slot" + std::to_string(i)).releaseAfter = 1.5f;
+  Component& panel = open(vehicles());
+  auto& sel = static_cast<PlayerSelection&>(panel);
+  eng.run(1.0);
+  call(panel, "Right");  // slot 0 hidden before its time: it releases nothing
+  eng.run(1.0);
+  EXPECT_EQ(sel.currentplayer->parent(), find("Showcase/Slots/Slot1/Holder"));
+  eng.run(0.6);
+  EXPECT_EQ(sel.currentplayer->parent(), find("Showcase/Turntable"));
+  EXPECT_TRUE(get<SelectionCameraRotation>("Showcase/Turntable").enabled());
+}
+
 TEST_F(SelectionTest, TurntableIdlesSlowlyAndFollowsOneDraggingFinger) {
   auto& spin = get<SelectionCameraRotation>("Showcase/Turntable");
   auto heading = [&] { return find("Showcase/Turntable")->transform().eulerAngles().y; };

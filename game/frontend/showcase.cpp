@@ -22,6 +22,15 @@ void unParent::onCreate() {
   camera = world().findWithTag("MainCamera");
 }
 
+void unParent::onEnable() {
+  if (releaseAfter > 0) startRoutine(releaseLater());
+}
+
+Routine unParent::releaseLater() {
+  co_await seconds(releaseAfter);
+  UnParent();
+}
+
 void unParent::UnParent() {
   PlayerSelection* panel = PlayerSelection::_instance.get();
   GameObject* model = panel ? panel->currentplayer.get() : nullptr;
@@ -78,6 +87,7 @@ void SelectionCameraRotation::onFrame() {
 
 SD_COMPONENT(unParent) {
   t.field("rotatingplatform", &unParent::rotatingplatform);
+  t.field("releaseAfter", &unParent::releaseAfter);
   t.method("UnParent", &unParent::UnParent);
 }
 

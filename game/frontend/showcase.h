@@ -9,19 +9,28 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/routine.h"
 
 namespace sd {
 
-// On each showcase slot. The scene calls UnParent once the slot's drop-in has
-// played: the displayed model (PlayerSelection's currentplayer) is handed to
-// physics, moved onto the turntable, and the turntable starts to spin.
+// On each showcase slot. UnParent runs once the slot's drop-in has played: the
+// displayed model (PlayerSelection's currentplayer) is handed to physics (when it
+// has a RigidBody), moved onto the turntable keeping its world pose, and the
+// turntable starts to spin. The scene calls it, or sets `releaseAfter` to have the
+// slot call it that many seconds of game time after it is shown (a slot hidden
+// before then releases nothing).
 class unParent : public Component {
  public:
   Ref<GameObject> rotatingplatform;  // the turntable
   Ref<GameObject> camera;            // found at creation by the tag "MainCamera"
+  float releaseAfter = 0;            // seconds after showing; 0: only when called
 
   void onCreate() override;
+  void onEnable() override;
   void UnParent();
+
+ private:
+  Routine releaseLater();
 };
 
 // On the turntable. Each frame while enabled it turns the turntable about the
