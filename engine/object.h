@@ -57,6 +57,8 @@ class GameObject : public HandleTarget {
   void setSurvivesLoad(bool v);
   // Marks without moving (the loader moves staged roots itself).
   void setSurvivesLoadFlag() { survivesLoad_ = true; }
+  // Marks the hidden root a scene is built under (its objects are not reported).
+  void setStagingRoot() { staging_ = true; }
 
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }

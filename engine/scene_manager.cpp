@@ -40,6 +40,7 @@ std::string readText(const std::filesystem::path& p) {
 GameObject& makeStaging(World& w) {
   GameObject& s = w.create("__staging__", nullptr, false);
   s.setSurvivesLoadFlag();
+  s.setStagingRoot();
   return s;
 }
 }  // namespace

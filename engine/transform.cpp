@@ -109,6 +109,15 @@ glm::vec3 moveTowards(const glm::vec3& current, const glm::vec3& target, float m
   return current + d / len * maxDelta;
 }
 
+glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up) {
+  glm::vec3 f = glm::normalize(forward);
+  glm::vec3 r = glm::cross(up, f);
+  if (glm::dot(r, r) < 1e-8f) r = glm::vec3(1, 0, 0);
+  r = glm::normalize(r);
+  glm::vec3 u = glm::cross(f, r);
+  return glm::quat_cast(glm::mat3(r, u, f));
+}
+
 float angleBetween(const glm::quat& a, const glm::quat& b) {
   float d = std::min(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
   return glm::degrees(2.0f * std::acos(d));

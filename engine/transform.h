@@ -67,6 +67,9 @@ class Transform : public HandleTarget {
 glm::vec3 moveTowards(const glm::vec3& current, const glm::vec3& target, float maxDelta);
 // Turns `current` toward `target` by at most `maxDegrees`; lands exactly on it once within.
 glm::quat rotateTowards(const glm::quat& current, const glm::quat& target, float maxDegrees);
+// A rotation whose +Z (forward) points along `forward`, with `up` as near up as
+// it can be (cameras look along their +Z).
+glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up = glm::vec3(0, 1, 0));
 // Angle between two rotations in degrees.
 float angleBetween(const glm::quat& a, const glm::quat& b);
 

@@ -150,6 +150,12 @@ BodyPose poseForState(std::string_view state, float phase) {
 
 void CharacterBody::ensureParts() {
   GameObject* body = gameObject().find("Body");
+  // A MeshRenderer on "Body" itself (no mesh of its own) carries the outfit the
+  // level dresses the driver in; parts made here wear it.
+  std::shared_ptr<Material> clothes = material;
+  if (body)
+    if (auto* dress = body->getComponent<MeshRenderer>())
+      if (auto m = dress->sharedMaterial(0)) clothes = m;
   for (int i = 0; i < kBodyPartCount; ++i) {
     if (parts_[i]) continue;
     const BodyPartSpec& s = bodyLayout()[i];
@@ -168,7 +174,7 @@ void CharacterBody::ensureParts() {
     auto& mr = shape.addComponent<MeshRenderer>();
     mr.setMesh(i == Head ? "sphere" : "capsule");
     if (i == Head) shape.transform().setLocalScale(glm::vec3(2 * s.radius + s.length * 0.5f));
-    auto m = (i == Head && skinMaterial) ? skinMaterial : material;
+    auto m = (i == Head && skinMaterial) ? skinMaterial : clothes;
     if (m) mr.setSharedMaterial(0, m);
     parts_[i] = &o;
   }

@@ -1,0 +1,241 @@
+"""The ten single-player levels, easiest first. Each reads top to bottom as the
+player drives it."""
+from courses import Course
+
+
+def level_1():
+    c = Course(0, "First Flight")
+    c.island()
+    c.road(40, speed=70)
+    c.stars(5)
+    c.road(40, speed=80)
+    c.pickup("Hearth", 10, 0)
+    c.savepoint()
+    c.road(30, speed=85)
+    c.jump(ramp_len=12, ramp_h=2.5, gap=14, speed=85, camera=True)
+    c.stars(4)
+    c.road(40, speed=80)
+    c.pickup("Nitro", 20, 0)
+    c.road(40, speed=80)
+    c.savepoint()
+    c.stars(3)
+    c.road(40, speed=80)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def level_2():
+    c = Course(1, "Harbour Hop", deck="concrete", ramp="ramp_blue")
+    c.island()
+    c.road(50, speed=80)
+    c.stars(6)
+    c.road(40, speed=85)
+    c.turn(45, radius=50, speed=60)
+    c.savepoint()
+    c.stars(4)
+    c.road(50, speed=85)
+    c.jump(ramp_len=14, ramp_h=3.0, gap=18, speed=95, camera=True)
+    c.pickup("Hearth", 8, 0)
+    c.road(40, speed=80)
+    c.turn(-45, radius=50, speed=60)
+    c.savepoint()
+    c.pickup("Nitro", 10, 0)
+    c.road(60, speed=85)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def level_3():
+    c = Course(2, "Stilt Walk", deck="ramp_wood", ramp="ramp")
+    c.island()
+    c.road(40, speed=75)
+    c.stars(4)
+    c.road(40, width=7, speed=65)     # a narrow platform over the water
+    c.slope(40, 6, width=8, speed=65)
+    c.road(30, width=8, speed=70)
+    c.savepoint(width=8)
+    c.pickup("Hearth", 10, 0)
+    c.road(30, width=8, speed=75)
+    c.jump(ramp_len=12, ramp_h=2.0, gap=16, speed=85, width=8, camera=True, exit_y=6.0)
+    c.stars(5)
+    c.road(40, speed=80)
+    c.savepoint()
+    c.pickup("Nitro", 10, 0)
+    c.road(40, speed=80)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def level_4():
+    c = Course(3, "Double Trouble")
+    c.island()
+    c.road(60, speed=85)
+    c.stars(5)
+    c.jump(ramp_len=12, ramp_h=2.5, gap=16, speed=90)
+    c.road(30, speed=85)
+    c.savepoint()
+    c.jump(ramp_len=14, ramp_h=3.5, gap=22, speed=100, camera=True)
+    c.pickup("Hearth", 8, 0)
+    c.road(40, speed=85)
+    c.turn(60, radius=45, speed=55)
+    c.savepoint()
+    c.stars(4)
+    c.road(50, speed=85)
+    c.pickup("Nitro", 10, 0)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def level_5():
+    c = Course(4, "Sea Serpent", deck="concrete", ramp="ramp_blue")
+    c.island()
+    c.road(40, speed=80)
+    c.turn(40, radius=45, speed=60)
+    c.stars(4)
+    c.road(30, speed=80)
+    c.turn(-80, radius=45, speed=55)
+    c.savepoint()
+    c.road(30, speed=80)
+    c.pickup("Hearth", 10, 0)
+    c.turn(40, radius=45, speed=60)
+    c.road(40, speed=90)
+    c.jump(ramp_len=14, ramp_h=3.0, gap=20, speed=95, camera=True)
+    c.stars(4)
+    c.road(40, speed=85)
+    c.savepoint()
+    c.pickup("Nitro", 10, 0)
+    c.road(40, speed=85)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def level_6():
+    c = Course(5, "High Tide")
+    c.island()
+    c.road(40, speed=80)
+    c.slope(50, 8, speed=70)
+    c.stars(4)
+    c.road(40, speed=85)
+    c.savepoint()
+    c.jump(ramp_len=14, ramp_h=3.0, gap=24, drop=1.0, speed=100, camera=True, exit_y=6.0)
+    c.pickup("Hearth", 8, 0)
+    c.road(40, speed=85)
+    c.turn(50, radius=50, speed=60)
+    c.savepoint()
+    c.stars(5)
+    c.road(50, speed=85)
+    c.pickup("Nitro", 10, 0)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def level_7():
+    c = Course(6, "Dockside Dash", deck="concrete", ramp="ramp")
+    c.island()
+    c.road(50, speed=85)
+    c.pickup("Nitro", 10, 0)
+    c.road(40, speed=90)
+    c.jump(ramp_len=12, ramp_h=2.5, gap=18, speed=95)
+    c.stars(5)
+    c.road(30, speed=85)
+    c.savepoint()
+    c.turn(-70, radius=45, speed=55)
+    c.road(40, width=8, speed=75)
+    c.pickup("Hearth", 10, 0)
+    c.jump(ramp_len=14, ramp_h=3.5, gap=24, speed=100, width=9, camera=True)
+    c.savepoint()
+    c.road(50, speed=85)
+    c.stars(4)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def level_8():
+    c = Course(7, "Gull Rock", deck="ramp_wood", ramp="ramp_blue")
+    c.island()
+    c.road(40, speed=80)
+    c.turn(90, radius=45, speed=55)
+    c.stars(4)
+    c.road(40, speed=85)
+    c.savepoint()
+    c.jump(ramp_len=12, ramp_h=2.5, gap=16, speed=90)
+    c.road(20, speed=80)
+    c.jump(ramp_len=12, ramp_h=2.5, gap=16, speed=90, camera=True)
+    c.pickup("Hearth", 10, 0)
+    c.road(30, speed=80)
+    c.turn(-90, radius=45, speed=55)
+    c.savepoint()
+    c.pickup("Nitro", 10, 0)
+    c.stars(4)
+    c.road(50, speed=85)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def level_9():
+    c = Course(8, "Long Haul")
+    c.island()
+    c.road(60, speed=90)
+    c.stars(6)
+    c.slope(40, 6, speed=75)
+    c.road(30, speed=85)
+    c.jump(ramp_len=16, ramp_h=4.0, gap=28, drop=2.0, speed=110, nitro=True, camera=True, exit_y=6.0)
+    c.savepoint()
+    c.pickup("Hearth", 10, 0)
+    c.road(40, speed=85)
+    c.turn(60, radius=50, speed=60)
+    c.road(30, speed=85)
+    c.turn(-60, radius=50, speed=60)
+    c.savepoint()
+    c.stars(4)
+    c.pickup("Nitro", 30, 0)
+    c.road(60, speed=90)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def level_10():
+    c = Course(9, "Grand Finale", deck="concrete", ramp="ramp")
+    c.island()
+    c.road(50, speed=90)
+    c.pickup("Nitro", 10, 0)
+    c.stars(4)
+    c.jump(ramp_len=14, ramp_h=3.0, gap=20, speed=95)
+    c.road(30, speed=85)
+    c.savepoint()
+    c.turn(-60, radius=45, speed=55)
+    c.road(30, width=8, speed=75)
+    c.jump(ramp_len=12, ramp_h=2.5, gap=16, speed=90, width=8)
+    c.pickup("Hearth", 10, 0)
+    c.road(30, speed=85)
+    c.savepoint()
+    c.turn(60, radius=45, speed=55)
+    c.road(40, speed=95)
+    c.jump(ramp_len=16, ramp_h=4.0, gap=28, drop=1.5, speed=110, nitro=True, camera=True)
+    c.stars(5)
+    c.road(50, speed=85)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=6)
+    return c
+
+
+LEVELS = [level_1, level_2, level_3, level_4, level_5, level_6, level_7, level_8, level_9, level_10]

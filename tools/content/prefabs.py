@@ -1,0 +1,147 @@
+"""Prefabs: the vehicles (one per entry of content/vehicles.json), the driver,
+and the pickups."""
+import json
+import os
+
+from scene import box_collider, call, comp, mesh, obj, sphere_collider
+
+CONTENT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
+
+# Used only until content/vehicles.json exists.
+FALLBACK_VEHICLES = [
+    {"object": f"Car{i:02d}", "name": n, "tuning": t, "material": m}
+    for i, (n, t, m) in enumerate([
+        ("Rookie", "light", "car_red"), ("Dam Hoover", "heavy", "car_yellow"), ("Viper", "sport", "car_green"),
+        ("Bulldog", "heavy", "car_blue"), ("Comet", "light", "car_white"), ("Stinger", "sport", "car_black"),
+        ("Hannibal", "heavy", "car_red"), ("Breeze", "light", "car_blue"), ("Falcon", "sport", "car_yellow"),
+        ("Rhino", "heavy", "car_green"), ("Blaze", "sport", "car_white"), ("Firebrand", "sport", "car_red")])
+]
+
+
+def load_vehicles():
+    p = os.path.join(CONTENT, "vehicles.json")
+    if os.path.exists(p):
+        with open(p) as f:
+            data = json.load(f)
+        return data["vehicles"] if isinstance(data, dict) else data
+    return FALLBACK_VEHICLES
+
+
+def load_characters():
+    p = os.path.join(CONTENT, "characters.json")
+    if os.path.exists(p):
+        with open(p) as f:
+            data = json.load(f)
+        return data["characters"] if isinstance(data, dict) else data
+    return [{"name": n, "material": m} for n, m in
+            [("Max", "driver_red"), ("Lena", "driver_blue"), ("Kofi", "driver_green"), ("Yuki", "driver_purple")]]
+
+
+# Handling by kind: a light quick car, a heavy torquey truck, a grippy sports car.
+TUNING = {
+    "light": dict(mass=950, engineTorque=1900, brakeTorque=3200, maxSpeed=140, maxReverseSpeed=30, grip=1.25,
+                  suspensionStiffness=28, suspensionDamping=0.4, suspensionRestLength=0.3, suspensionTravel=0.25,
+                  centerOfMassHeight=-0.2, wheelRadius=0.32, maxSteerAngle=36, highSpeedSteerAngle=10,
+                  antiRoll=4000, downforce=0.8, driveWheels=1),
+    "heavy": dict(mass=2600, engineTorque=6500, brakeTorque=12000, maxSpeed=115, maxReverseSpeed=25, grip=1.05,
+                  suspensionStiffness=20, suspensionDamping=0.35, suspensionRestLength=0.4, suspensionTravel=0.35,
+                  centerOfMassHeight=-0.1, wheelRadius=0.45, maxSteerAngle=30, highSpeedSteerAngle=8,
+                  antiRoll=16000, downforce=0.6, driveWheels=2),
+    "sport": dict(mass=1350, engineTorque=4200, brakeTorque=6500, maxSpeed=220, maxReverseSpeed=35, grip=1.7,
+                  suspensionStiffness=45, suspensionDamping=0.55, suspensionRestLength=0.22, suspensionTravel=0.16,
+                  centerOfMassHeight=-0.3, wheelRadius=0.34, maxSteerAngle=30, highSpeedSteerAngle=6,
+                  antiRoll=9000, downforce=2.2, driveWheels=0),
+}
+BODY_SCALE = {"light": 0.95, "heavy": 1.1, "sport": 1.0}
+
+
+def vehicle_prefab(v):
+    name = v["object"]
+    body_mat = v.get("material", "car_red")
+    tuning = v.get("tuning", "light")
+    tuning = {"truck": "heavy", "sports": "sport"}.get(tuning, tuning)
+    handling = dict(TUNING.get(tuning, TUNING["light"]))
+    s = BODY_SCALE.get(tuning, 1.0)
+    wheel_r = handling["wheelRadius"]
+    wheel_z, wheel_x, wheel_y = 1.35 * s, 0.8 * s, wheel_r
+    cams = [
+        obj("CinematicCam1", active=False, position=[3.5, 1.2, 4.0], rotation=[5, -140, 0],
+            components=[comp("Camera", fieldOfView=55, depth=20)]),
+        obj("CinematicCam2", active=False, position=[-4.0, 0.6, -1.0], rotation=[0, 75, 0],
+            components=[comp("Camera", fieldOfView=60, depth=20)]),
+        obj("CinematicCam3", active=False, position=[0.0, 6.0, -7.0], rotation=[32, 0, 0],
+            components=[comp("Camera", fieldOfView=65, depth=20)]),
+        obj("SeatCam", active=False, position=[-2.4, 1.6, 1.8], rotation=[10, 130, 0],
+            components=[comp("Camera", fieldOfView=60, depth=25)]),
+    ]
+    wheels = [obj(n, position=[x * wheel_x, wheel_y, z * wheel_z], scale=wheel_r / 0.35,
+                  components=[mesh("wheel", "tyre", "rim")])
+              for n, x, z in [("WheelFL", -1, 1), ("WheelFR", 1, 1), ("WheelRL", -1, -1), ("WheelRR", 1, -1)]]
+    children = [obj("Body", scale=s, components=[mesh("car_body", body_mat, "glass", "headlight", "taillight", "tyre")])]
+    children += wheels + cams + [
+        obj("HandleTrigger", tag="HandleTrigger", position=[-1.9 * s, 0.9, 0.3],
+            components=[box_collider((1.4, 2.2, 1.6), trigger=True),
+                        comp("Player_CarComponent_Script", Having_CarComponet=".")]),
+        obj("Door", position=[-0.9 * s, 0.75, 0.9 * s],
+            components=[comp("AudioSource", clip="door_close", volume=0.8)],
+            children=[obj("Panel", position=[0.0, 0.05, -0.55], scale=[0.08, 0.55, 1.1],
+                          components=[mesh("box", body_mat)])]),
+        obj("Seat", position=[-0.35 * s, 0.45, 0.1]),
+        obj("Exhaust", active=False, position=[0.35, 0.45, -2.2 * s],
+            components=[comp("ParticleSystem", playOnAwake=True, loop=True, emissionRate=90, startLifetime=0.35,
+                             startSpeed=7, startSize=0.45, endSize=0.1, startColor=[0.4, 0.7, 1.0, 1],
+                             endColor=[1.0, 0.4, 0.1, 0], spreadAngle=12, additive=True, worldSpace=True)]),
+        obj("Engine", components=[comp("AudioSource", clip="engine", loop=True, playOnAwake=True, volume=0.4)]),
+        obj("CheckpointSound", components=[comp("AudioSource", clip="checkpoint", volume=0.8)]),
+    ]
+    comps = [
+        comp("RigidBody", mass=handling["mass"], collisionDetectionMode=1),
+        box_collider((1.8 * s, 1.0, 4.2 * s), center=[0, 0.85, 0]),
+        comp("VehicleController", **handling),
+        comp("CarComponents", handleTrigger="./HandleTrigger", door="./Door", sitPoint="./Seat",
+             DoorClose_Sound="./Door"),
+        comp("CheckPointHandler", hearPickUpAfterEffect="Effects/HeartBurst",
+             starsPickUpAfterEffect="Effects/StarBurst", nitroPickUpAfterEffect="Effects/NitroBurst",
+             CheckPointsound="./CheckpointSound", PlayerSpeed="Canvas/HUD/DrivingUI/Speed/Value"),
+        comp("LevelCompleteScript"),
+        comp("AudioSource", clip="chime_nitro", volume=0.8),
+    ]
+    return obj(name, tag="Player", components=comps, children=children)
+
+
+def driver_prefab():
+    # Child order matters: child 3 is the death effect the level turns on.
+    children = [
+        obj("Body", components=[comp("MeshRenderer", materials=["driver_red"], castShadows=False)]),
+        obj("Cap", position=[0, 1.84, 0.03], scale=[0.34, 0.1, 0.38], components=[mesh("box", "driver_cap")]),
+        obj("Shadow", position=[0, 0.02, 0]),
+        obj("DeathEffect", active=False, position=[0, 1.0, 0],
+            components=[comp("ParticleSystem", playOnAwake=True, loop=False, burstOnPlay=40, startLifetime=1.2,
+                             startSpeed=4, startSize=0.5, endSize=1.2, startColor=[0.9, 0.9, 0.9, 0.9],
+                             endColor=[0.5, 0.5, 0.5, 0], gravity=1.0, spreadAngle=180)]),
+    ]
+    return obj("TpsPlayer", tag="TpsPlayer", active=False, children=children, components=[
+        comp("RigidBody", mass=70, freezeRotation=True, collisionDetectionMode=1),
+        comp("Collider", shape=2, radius=0.3, height=1.8, center=[0, 0.9, 0], friction=0),
+        comp("NavObstacle"),
+        comp("CharacterMovement"),
+        comp("CharacterInput", camera="PlayerCamera"),
+        comp("Animator", controller="driver"),
+        comp("CharacterBody", material="driver_red", skinMaterial="skin"),
+        comp("Ragdoll"),
+        comp("AudioSource", clip="die", volume=0.9),
+        comp("DriveVehicle", characterComponents={
+            "myRigidbody": ".", "myCollider": ".", "myNavMeshObstacle": ".", "myThirdPersonCharacter": ".",
+            "myThirdPersonUserControl": ".", "thirdPersonCamera": "PlayerCamera"}),
+    ])
+
+
+def pickups():
+    def pickup(name, tag, mesh_name, material, radius=1.3):
+        return obj(name, tag=tag, components=[sphere_collider(radius, trigger=True)],
+                   children=[obj("Model", scale=1.6, components=[mesh(mesh_name, material)])])
+    return {
+        "Star": pickup("Star", "Star", "star", "gold"),
+        "Heart": pickup("Heart", "Hearth", "heart", "heart"),
+        "NitroBottle": pickup("NitroBottle", "Nitro", "nitro_bottle", "nitro"),
+    }

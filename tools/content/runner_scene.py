@@ -1,0 +1,238 @@
+"""RunnerScene: every single-player level, every vehicle, the driver, the
+cameras and the in-level interface."""
+from scene import box_collider, call, comp, mesh, obj, sphere_collider
+from ui import (ACCENT, BLUE, DARK, GOLD, GREEN, RED, WHITE, button, canvas, icon, image, label, node,
+                panel, text)
+import levels
+
+UIM = "Canvas/HUD"
+
+
+def environment():
+    return [
+        obj("Sun", rotation=[50, 35, 0],
+            components=[comp("Light", color=[1.0, 0.96, 0.88], intensity=1.15, shadows=True)]),
+        obj("Sky", components=[comp("RenderSettings", skyTop=[0.22, 0.46, 0.86], skyHorizon=[0.72, 0.86, 0.98],
+                                    skyBottom=[0.30, 0.50, 0.62], fog=True, fogFromSky=True, fogStart=150,
+                                    fogEnd=900, ambientSky=[0.62, 0.72, 0.90], ambientGround=[0.35, 0.33, 0.28],
+                                    ambientIntensity=0.75, shadowDistance=120)]),
+        obj("Ocean", position=[0, 0, 300],
+            components=[comp("WaterSurface", size=[3000, 3000], waveHeight=0.25, waveLength=14, waveSpeed=1.2)]),
+        obj("OceanSound", components=[comp("AudioSource", clip="water_ambient", loop=True, playOnAwake=True,
+                                            volume=0.35)]),
+    ]
+
+
+def effects():
+    """Templates copied where a pickup is taken (kept far below the course)."""
+    def burst(name, color):
+        return obj(name, components=[comp("ParticleSystem", playOnAwake=True, loop=False, duration=0.6,
+                                          burstOnPlay=24, startLifetime=0.8, startSpeed=6, startSize=0.5,
+                                          endSize=0.1, startColor=color, endColor=[color[0], color[1], color[2], 0],
+                                          gravity=-4, spreadAngle=180, additive=True)])
+    return obj("Effects", position=[0, -400, 0], children=[
+        burst("StarBurst", [1.0, 0.85, 0.2, 1]),
+        burst("HeartBurst", [1.0, 0.3, 0.4, 1]),
+        burst("NitroBurst", [0.3, 0.7, 1.0, 1]),
+    ])
+
+
+def hud():
+    coin_box = panel("CoinBox", anchor=(0, 0), pos=(20, 18), size=(170, 54), children=[
+        icon("Coin", "coin", anchor=(0, 0.5), pos=(10, 0), size=(36, 36), color=GOLD, pivot=(0, 0.5)),
+        label("Value", "0", anchor=(0, 0.5), pos=(56, 0), size=(104, 40), size_pt=28, h="left", pivot=(0, 0.5), bold=True),
+    ])
+    heart_box = panel("HeartBox", anchor=(0, 0), pos=(200, 18), size=(130, 54), children=[
+        icon("Heart", "heart", anchor=(0, 0.5), pos=(10, 0), size=(34, 34), color=RED, pivot=(0, 0.5)),
+        label("Value", "0", anchor=(0, 0.5), pos=(54, 0), size=(70, 40), size_pt=28, h="left", pivot=(0, 0.5), bold=True),
+    ])
+    level_label = panel("LevelLabel", anchor=(0.5, 0), pos=(0, 18), size=(200, 54), children=[
+        label("Text", "Free Ride", size=(190, 44), size_pt=28, bold=True),
+    ])
+    pause = button("Pause", None, [call(UIM, "UIManager", "onPaused")], anchor=(1, 0), pos=(-20, 18),
+                   size=(64, 64), color=DARK, icon="pause")
+    pause["components"][0]["pivot"] = [1, 0]
+
+    steer_left = button("SteerLeft", None, [], anchor=(0, 1), pos=(30, -30), size=(120, 120), color=[1, 1, 1, 0.25],
+                        icon="arrow", extra=[comp("HoldButton")])
+    steer_left["components"][0]["pivot"] = [0, 1]
+    steer_right = button("SteerRight", None, [], anchor=(0, 1), pos=(170, -30), size=(120, 120),
+                         color=[1, 1, 1, 0.25], icon="arrow", extra=[comp("HoldButton")])
+    steer_right["components"][0]["pivot"] = [0, 1]
+    steer_right["children"][0]["components"].append(comp("Collider")) if False else None
+    gas = button("Gas", None, [], anchor=(1, 1), pos=(-30, -30), size=(110, 150), color=[0.2, 0.8, 0.3, 0.45],
+                 icon="pedal", extra=[comp("HoldButton")])
+    gas["components"][0]["pivot"] = [1, 1]
+    brake = button("Brake", None, [], anchor=(1, 1), pos=(-160, -30), size=(110, 120), color=[0.9, 0.25, 0.2, 0.45],
+                   icon="pedal", extra=[comp("HoldButton")])
+    brake["components"][0]["pivot"] = [1, 1]
+    controls = node("Controls", stretch=True, active=False, children=[
+        steer_left, steer_right, gas, brake,
+        obj("Steering", components=[comp("OnScreenAxis", axis="Horizontal", positive=f"{UIM}/DrivingUI/Controls/SteerRight",
+                                         negative=f"{UIM}/DrivingUI/Controls/SteerLeft")]),
+        obj("Throttle", components=[comp("OnScreenAxis", axis="Vertical", positive=f"{UIM}/DrivingUI/Controls/Gas",
+                                         negative=f"{UIM}/DrivingUI/Controls/Brake")]),
+    ])
+    get_out = button("GetOut", "OUT", [call("GetInOut", "GetIn_OutController", "GetOutVehicle")], anchor=(1, 0),
+                     pos=(-100, 18), size=(90, 64), color=BLUE, text_size=22)
+    get_out["components"][0]["pivot"] = [1, 0]
+    speed = panel("Speed", anchor=(0.5, 1), pos=(0, -24), size=(170, 60), children=[
+        label("Value", "0 ", anchor=(0.5, 0.5), pos=(-20, 0), size=(100, 50), size_pt=34, h="right", bold=True),
+        label("Unit", "km/h", anchor=(0.5, 0.5), pos=(50, 4), size=(60, 30), size_pt=16, h="left"),
+    ])
+    speed["components"][0]["pivot"] = [0.5, 1]
+    driving = node("DrivingUI", stretch=True, active=False, children=[controls, get_out, speed])
+    get_in = button("GetIn", "GET IN", [call("GetInOut", "GetIn_OutController", "GetInVehicle")], anchor=(0.5, 1),
+                    pos=(0, -120), size=(220, 70), color=GREEN, active=False)
+    on_foot = node("OnFootUI", stretch=True, children=[get_in])
+    return node("HUD", stretch=True, comps=[comp("UIManager", **ui_manager_fields())],
+                children=[coin_box, heart_box, level_label, pause, driving, on_foot])
+
+
+def ui_manager_fields():
+    c = "Canvas"
+    return dict(
+        pausePanel=f"{c}/PausePanel", failedPanel=f"{c}/FailedPanel", SkipLevelbtn=f"{c}/FailedPanel/Card/Skip",
+        starCollecter=f"{c}/Notices/Star", heartCollecter=f"{c}/Notices/Heart",
+        carControls=f"{c}/HUD/DrivingUI/Controls", watchVideoPanelRespawn=f"{c}/RespawnOffer",
+        doubleRewardPanel=f"{c}/DoubleRewardPanel", loading=f"{c}/Loading", startSound=f"{c}/Countdown",
+        levlNumberObj=f"{c}/HUD/LevelLabel", starsEffect=f"{c}/Complete",
+        healthObj=f"{c}/HUD/HeartBox/Value", starsObj=f"{c}/HUD/CoinBox/Value",
+        missionRewardText=f"{c}/Complete/Card/Mission/Value", timeReward=f"{c}/Complete/Card/Time/Value",
+        totatReward=f"{c}/Complete/Card/Total/Value",
+        three=f"{c}/Countdown/Three", two=f"{c}/Countdown/Two", one=f"{c}/Countdown/One", Go=f"{c}/Countdown/Go",
+        positionSaved=f"{c}/Notices/Saved", positionRestored=f"{c}/Notices/Restored",
+        noVideoAvail=f"{c}/Notices/NoVideo",
+    )
+
+
+def notice(name, caption, color):
+    return panel(name, anchor=(0.5, 0), pos=(0, 96), size=(420, 56), color=color, active=False,
+                 extra=[comp("hideObject", time=2.0)],
+                 children=[label("Text", caption, size=(400, 50), size_pt=26, bold=True)])
+
+
+def big(name, caption, color):
+    return label(name, caption, size=(600, 220), size_pt=160, color=color, bold=True, active=False)
+
+
+def menu_panel(name, title, buttons, color=DARK, extra_children=(), size=(520, 420)):
+    kids = [label("Title", title, anchor=(0.5, 0), pos=(0, 26), size=(480, 60), size_pt=44, bold=True, pivot=(0.5, 0))]
+    kids += list(extra_children)
+    y = 130 + (len(extra_children) * 0)
+    for i, b in enumerate(buttons):
+        b["components"][0]["anchorMin"] = [0.5, 0]
+        b["components"][0]["anchorMax"] = [0.5, 0]
+        b["components"][0]["pivot"] = [0.5, 0]
+        b["components"][0]["anchoredPosition"] = [0, y + i * 84]
+        kids.append(b)
+    return node(name, stretch=True, active=False, comps=[image([0, 0, 0, 0.55], shape="rect")], children=[
+        panel("Card", size=size, color=color, children=kids)])
+
+
+def reward_row(name, caption, y):
+    return node(name, anchor=(0.5, 0), pos=(0, y), size=(440, 44), pivot=(0.5, 0), children=[
+        label("Caption", caption, anchor=(0, 0.5), pos=(10, 0), size=(260, 40), size_pt=26, h="left", pivot=(0, 0.5)),
+        label("Value", "0", anchor=(1, 0.5), pos=(-10, 0), size=(160, 40), size_pt=28, h="right", pivot=(1, 0.5),
+              color=GOLD, bold=True),
+    ])
+
+
+def panels():
+    lc = "Canvas/Complete"
+    complete_card = panel("Card", size=(520, 470), children=[
+        label("Title", "LEVEL COMPLETE!", anchor=(0.5, 0), pos=(0, 24), size=(480, 60), size_pt=44, color=GOLD,
+              bold=True, pivot=(0.5, 0)),
+        reward_row("Mission", "Mission reward", 100),
+        reward_row("Time", "Time bonus", 150),
+        reward_row("Total", "Total", 210),
+        button("Double", "x2 WATCH VIDEO", [call(UIM, "UIManager", "DoubleRewardFunction")], anchor=(0.5, 0),
+               pos=(0, 280), size=(300, 60), color=GREEN, text_size=24),
+        button("Home", "HOME", [call(lc, "LevelCompleteBtns", "onHome")], anchor=(0.5, 0), pos=(-160, 370),
+               size=(140, 60), color=BLUE),
+        button("Restart", "RETRY", [call(lc, "LevelCompleteBtns", "onRestart")], anchor=(0.5, 0), pos=(0, 370),
+               size=(140, 60), color=BLUE),
+        button("Next", "NEXT", [call(lc, "LevelCompleteBtns", "onNext")], anchor=(0.5, 0), pos=(160, 370),
+               size=(140, 60), color=ACCENT),
+    ])
+    for b in complete_card["children"][4:]:
+        b["components"][0]["pivot"] = [0.5, 0]
+    complete = node("Complete", stretch=True, active=False,
+                    comps=[image([0, 0, 0, 0.5], shape="rect"), comp("LevelCompleteBtns", loading="Canvas/Loading")],
+                    children=[complete_card])
+    pause = menu_panel("PausePanel", "PAUSED", [
+        button("Resume", "RESUME", [call(UIM, "UIManager", "onResume")], color=GREEN),
+        button("Restart", "RESTART", [call(UIM, "UIManager", "onRestart")], color=BLUE),
+        button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
+    ])
+    failed = menu_panel("FailedPanel", "LEVEL FAILED", [
+        button("Restart", "RESTART", [call(UIM, "UIManager", "onRestart")], color=BLUE),
+        button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
+        button("Skip", "SKIP LEVEL (VIDEO)", [call(UIM, "UIManager", "SkipLevel")], color=ACCENT, size=(300, 64)),
+    ], color=[0.35, 0.06, 0.06, 0.92])
+    # The skip button is found by name at a fixed path; keep it a direct child of the card.
+    respawn = menu_panel("RespawnOffer", "CONTINUE?", [
+        button("Yes", "WATCH VIDEO", [call(UIM, "UIManager", "OnWatchVideoResetYes")], color=GREEN, size=(280, 64)),
+        button("No", "NO THANKS", [call(UIM, "UIManager", "OnWatchVideoResetNo")], color=RED),
+    ], size=(520, 340))
+    double = menu_panel("DoubleRewardPanel", "REWARD DOUBLED!", [
+        button("Ok", "GREAT", [call("Canvas/DoubleRewardPanel", "hideObject", "Hide")] if False else [],
+               color=GREEN),
+    ], size=(480, 260))
+    countdown = node("Countdown", stretch=True, comps=[comp("AudioSource", clip="beep", volume=0.8)], children=[
+        big("Three", "3", WHITE), big("Two", "2", WHITE), big("One", "1", WHITE), big("Go", "GO!", GOLD)])
+    notices = node("Notices", stretch=True, children=[
+        notice("Saved", "Position saved", [0.15, 0.45, 0.85, 0.9]),
+        notice("Restored", "Position restored", [0.15, 0.55, 0.35, 0.9]),
+        notice("Star", "+10 coins", [0.75, 0.55, 0.05, 0.9]),
+        notice("Heart", "+1 heart", [0.75, 0.15, 0.25, 0.9]),
+        notice("NoVideo", "No video available", [0.4, 0.4, 0.4, 0.9]),
+    ])
+    loading = node("Loading", stretch=True, active=False,
+                   comps=[image([0.05, 0.08, 0.16, 1], shape="rect"),
+                          comp("LoadingBarScript", LoadingSceneName="RunnerScene", loadingText="Canvas/Loading/Text",
+                               sliderBar="Canvas/Loading/BarBack")],
+                   children=[
+                       label("Title", "stuntdrive", anchor=(0.5, 0.4), size=(600, 90), size_pt=72, bold=True,
+                             color=GOLD),
+                       panel("BarBack", anchor=(0.5, 0.62), size=(520, 26), color=[1, 1, 1, 0.15], radius=13,
+                             extra=[comp("Slider", value=0, fillRect="Canvas/Loading/BarBack/Bar")],
+                             children=[node("Bar", stretch=True, comps=[image(ACCENT, radius=13)])]),
+                       label("Text", "Loading...", anchor=(0.5, 0.7), size=(400, 40), size_pt=26),
+                   ])
+    return [countdown, notices, pause, failed, respawn, complete, double, loading]
+
+
+def build(vehicles, driver_obj, car_objs):
+    lv = [f() for f in levels.LEVELS]
+    level_objs = [c.build() for c in lv]
+    gm = comp("GameManager",
+              cutscenedrift="CutsceneCamera", levels=[f"Level{i + 1}" for i in range(len(lv))],
+              PlayerCars=[f"Cars/{v['object']}" for v in vehicles], TpsPlayer="TpsPlayer",
+              AllCharacterTextyres=driver_obj["materials"], TpsPlayermesh="TpsPlayer/Body",
+              defaultCameradelay=3.0, gameCamera="GameCamera", fireWorks="Fireworks",
+              bgMusicSource="GameManager", oceaon_watersound="OceanSound", bgMusic=["music1", "music2", "music3"])
+    objects = environment() + [
+        obj("GameManager", components=[gm, comp("AudioSource", loop=True, volume=0.45, ignoreListenerVolume=True)]),
+        obj("GetInOut", components=[comp("GetIn_OutController", playerCamera="PlayerCamera",
+                                         vehicleCamera="GameCamera", playerUI="Canvas/HUD/OnFootUI",
+                                         carUI="Canvas/HUD/DrivingUI", getInVehicle="Canvas/HUD/OnFootUI/GetIn")]),
+        effects(),
+    ] + level_objs + [
+        obj("Cars", children=car_objs),
+        driver_obj["object"],
+        obj("GameCamera", active=False, position=[0, 10, -10],
+            components=[comp("Camera", fieldOfView=60, depth=10), comp("FollowCamera", minFov=55, maxFov=70)]),
+        obj("PlayerCamera", position=[0, 9, -6],
+            components=[comp("Camera", fieldOfView=60, depth=5), comp("OrbitCamera", target="TpsPlayer")]),
+        obj("CutsceneCamera", active=False, position=[0, 12, 0],
+            components=[comp("Camera", fieldOfView=50, depth=30), comp("CutsceneOrbit")]),
+        obj("Fireworks", active=False, components=[comp("ParticleSystem", playOnAwake=True, loop=True,
+                                                         emissionRate=60, startLifetime=1.6, startSpeed=14,
+                                                         startSize=0.6, endSize=0.1, startColor=[1, 0.8, 0.2, 1],
+                                                         endColor=[1, 0.2, 0.5, 0], gravity=-6, spreadAngle=40,
+                                                         additive=True)]),
+        canvas("Canvas", [hud()] + panels()),
+        obj("Starter", components=[comp("CallOnStart", calls=[call(UIM, "UIManager", "ThreeTwoOne")])]),
+    ]
+    return {"name": "RunnerScene", "objects": objects}
