@@ -86,7 +86,7 @@ def vehicle_prefab(v):
             components=[comp("AudioSource", clip="door_close", volume=0.8)],
             children=[obj("Panel", position=[0.0, 0.05, -0.55], scale=[0.08, 0.55, 1.1],
                           components=[mesh("box", body_mat)])]),
-        obj("Seat", position=[-0.35 * s, 0.45, 0.1]),
+        obj("Seat", position=[-0.38 * s, 0.05, -0.1]),
         obj("Exhaust", active=False, position=[0.35, 0.45, -2.2 * s],
             components=[comp("ParticleSystem", playOnAwake=True, loop=True, emissionRate=90, startLifetime=0.35,
                              startSpeed=7, startSize=0.45, endSize=0.1, startColor=[0.4, 0.7, 1.0, 1],

@@ -56,6 +56,8 @@ def hud():
     steer_left = button("SteerLeft", None, [], anchor=(0, 1), pos=(30, -30), size=(120, 120), color=[1, 1, 1, 0.25],
                         icon="arrow", extra=[comp("HoldButton")])
     steer_left["components"][0]["pivot"] = [0, 1]
+    # The arrow icon points right; the left button shows it turned round.
+    steer_left["children"][0]["rotation"] = [0, 0, 180]
     steer_right = button("SteerRight", None, [], anchor=(0, 1), pos=(170, -30), size=(120, 120),
                          color=[1, 1, 1, 0.25], icon="arrow", extra=[comp("HoldButton")])
     steer_right["components"][0]["pivot"] = [0, 1]
@@ -77,8 +79,9 @@ def hud():
                      pos=(-100, 18), size=(90, 64), color=BLUE, text_size=22)
     get_out["components"][0]["pivot"] = [1, 0]
     speed = panel("Speed", anchor=(0.5, 1), pos=(0, -24), size=(170, 60), children=[
-        label("Value", "0 ", anchor=(0.5, 0.5), pos=(-20, 0), size=(100, 50), size_pt=34, h="right", bold=True),
-        label("Unit", "km/h", anchor=(0.5, 0.5), pos=(50, 4), size=(60, 30), size_pt=16, h="left"),
+        label("Value", "0 ", anchor=(0, 0.5), pos=(10, 0), size=(96, 50), size_pt=34, h="right", bold=True,
+              pivot=(0, 0.5)),
+        label("Unit", "km/h", anchor=(0, 0.5), pos=(110, 4), size=(54, 30), size_pt=17, h="left", pivot=(0, 0.5)),
     ])
     speed["components"][0]["pivot"] = [0.5, 1]
     driving = node("DrivingUI", stretch=True, active=False, children=[controls, get_out, speed])
