@@ -464,3 +464,52 @@ TEST(Colliders, MeshFromTrianglesAndShapeChangesAtRunTime) {
 
 }  // namespace
 }  // namespace sd
+
+namespace sd {
+namespace {
+
+TEST(Colliders, LargeStaticSlabsAreAsExactAsSmallOnes) {
+  // A crate slid across a slab stops at the same place whatever the slab's
+  // size, and rays find a long slab's top everywhere along it.
+  auto slide = [](float slabSize, ColliderShape shape, glm::vec3 velocity) {
+    TestEngine te;
+    World& w = te->world();
+    makeBox(w, "Slab", {0, -0.5f, 0}, {slabSize, 1, slabSize});
+    GameObject& crate = w.create("Crate");
+    crate.transform().setLocalPosition({0.3f, 0.5f, -6.0f});
+    auto& c = crate.addComponent<Collider>();
+    c.shape = shape;
+    c.size = {2, 1, 4};
+    c.radius = 0.5f;
+    c.height = 1;
+    c.direction = 2;
+    auto& rb = crate.addComponent<RigidBody>();
+    rb.freezeRotation = true;  // slides, never rolls
+    te.frames(2);
+    rb.setVelocity(velocity);  // across the seams of a big slab's triangles
+    te.run(3);
+    return crate.transform().position();
+  };
+  for (ColliderShape shape : {ColliderShape::Box, ColliderShape::Capsule})
+    for (glm::vec3 v : {glm::vec3(3, 0, 6), glm::vec3(0, 0, 8)}) {
+      glm::vec3 small = slide(15.9f, shape, v), large = slide(400, shape, v);
+      SCOPED_TRACE(static_cast<int>(shape));
+      EXPECT_GT(small.z, -3.0f);
+      EXPECT_NEAR(large.z, small.z, 0.005f);
+      EXPECT_NEAR(large.y, small.y, 0.005f);
+      EXPECT_NEAR(large.x, small.x, 0.005f);
+    }
+
+  TestEngine te;
+  makeBox(te->world(), "Road", {0, -0.5f, 1500}, {60, 1, 3000});
+  int misses = 0;
+  for (float z = 0; z < 3000; z += 0.7f) {
+    RaycastHit hit;
+    if (!PhysicsWorld::get().raycast({0.3f, 0.3f, z}, {0, -1, 0}, 0.6f, hit) || std::abs(hit.point.y) > 1e-3f)
+      ++misses;
+  }
+  EXPECT_EQ(misses, 0);
+}
+
+}  // namespace
+}  // namespace sd

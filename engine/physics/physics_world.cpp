@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -48,6 +49,42 @@ constexpr float kTouchSlop = 1e-3f;
 // teleported rather than swept through everything in between.
 constexpr float kTeleportDistance = 5.0f;
 
+// Static boxes larger than this (half extent) collide as a triangle grid of
+// cells no larger than kSurfaceCell.
+constexpr float kLargeBox = 8.0f;
+constexpr float kSurfaceCell = 8.0f;
+
+std::unique_ptr<btTriangleMesh> boxSurface(const glm::vec3& half) {
+  auto mesh = std::make_unique<btTriangleMesh>();
+  // Each face: a fixed axis at +-half, spanned by the other two.
+  for (int axis = 0; axis < 3; ++axis)
+    for (float side : {-1.0f, 1.0f}) {
+      int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      int nu = std::max(1, static_cast<int>(std::ceil(2 * half[u] / kSurfaceCell)));
+      int nv = std::max(1, static_cast<int>(std::ceil(2 * half[v] / kSurfaceCell)));
+      auto corner = [&](int i, int j) {
+        glm::vec3 p;
+        p[axis] = side * half[axis];
+        p[u] = -half[u] + 2 * half[u] * i / nu;
+        p[v] = -half[v] + 2 * half[v] * j / nv;
+        return toBt(p);
+      };
+      // Wound to face outwards: the edge fix-up below treats faces as one-sided.
+      for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) {
+          btVector3 a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1), d = corner(i, j + 1);
+          if (side > 0) {
+            mesh->addTriangle(a, b, c);
+            mesh->addTriangle(a, c, d);
+          } else {
+            mesh->addTriangle(a, c, b);
+            mesh->addTriangle(a, d, c);
+          }
+        }
+    }
+  return mesh;
+}
+
 uint64_t packId(HandleId id) { return (uint64_t(id.index) << 32) | id.generation; }
 
 struct Pose {
@@ -55,6 +92,17 @@ struct Pose {
   glm::quat r{1, 0, 0, 0};
   glm::vec3 s{1.0f};
 };
+
+// Objects sliding over a triangle mesh catch on the edges between its
+// triangles; Bullet's edge utility bends such contact normals back to the face.
+bool smoothMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int partId0, int index0,
+                     const btCollisionObjectWrapper* w1, int partId1, int index1) {
+  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+    btAdjustInternalEdgeContacts(cp, w1, w0, partId1, index1);
+  else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+    btAdjustInternalEdgeContacts(cp, w0, w1, partId0, index0);
+  return false;
+}
 
 void onlyContactPairs(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
   // Triggers get exact contact tests after the step; the solver never needs
@@ -94,6 +142,7 @@ struct ColliderRec {
   ShapeKey key;
   bool built = false;
   std::unique_ptr<btTriangleMesh> triangles;
+  std::unique_ptr<btTriangleInfoMap> edges;  // declared before `shape`, which points at it
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // static body or ghost
   // Child / attached trigger: pose in the owner's (unscaled) object frame.
@@ -147,6 +196,7 @@ struct Impl {
     dispatcher.setNearCallback(onlyContactPairs);
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
+    gContactAddedCallback = smoothMeshEdges;
   }
   ~Impl();
 
@@ -161,6 +211,7 @@ struct Impl {
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   std::unordered_map<const GameObject*, BodyRec*> bodyByObject;
+  std::vector<PhysicsStepListener*> listeners;
   uint64_t nextSerial = 1;
   uint64_t nextOrder = 1;
   bool dirty = false;
@@ -192,6 +243,7 @@ struct Impl {
   void detach(ColliderRec& c);
   void attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const btTransform& t);
   std::unique_ptr<btCollisionShape> buildShape(ColliderRec& c);
+  std::unique_ptr<btCollisionShape> meshShape(ColliderRec& c);
   void syncBody(BodyRec& b);
   void rebuildShape(BodyRec& b);
   void applyMass(BodyRec& b);
@@ -424,6 +476,7 @@ void Impl::detach(ColliderRec& c) {
   }
   c.object.reset();
   c.shape.reset();
+  c.edges.reset();
   c.triangles.reset();
   c.kind = Kind::None;
   c.owner = nullptr;
@@ -439,6 +492,13 @@ std::unique_ptr<btCollisionShape> Impl::buildShape(ColliderRec& c) {
   switch (col.shape) {
     case ColliderShape::Box: {
       glm::vec3 half = glm::max(glm::abs(col.size) * s * 0.5f, glm::vec3(tiny));
+      if (c.intended == ColliderRec::Kind::Static && std::max({half.x, half.y, half.z}) > kLargeBox) {
+        // Bullet's ray and GJK tests lose precision against very large convex
+        // shapes (wheel rays fall through a long road slab); a grid of
+        // triangles is exact for rays and keeps contact features small.
+        c.triangles = boxSurface(half);
+        return meshShape(c);
+      }
       auto box = std::make_unique<btBoxShape>(toBt(half));
       // Bullet keeps the margin inside the box; a thin trigger needs a thin one.
       float minHalf = std::min({half.x, half.y, half.z});
@@ -488,10 +548,19 @@ std::unique_ptr<btCollisionShape> Impl::buildShape(ColliderRec& c) {
       for (size_t t = 0; t < triCount; ++t)
         c.triangles->addTriangle(toBt(verts[(*idx)[3 * t]]), toBt(verts[(*idx)[3 * t + 1]]),
                                  toBt(verts[(*idx)[3 * t + 2]]));
-      return std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true);
+      return meshShape(c);
     }
   }
   return nullptr;
+}
+
+std::unique_ptr<btCollisionShape> Impl::meshShape(ColliderRec& c) {
+  auto shape = std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true);
+  if (c.intended == ColliderRec::Kind::Static) {
+    c.edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(shape.get(), c.edges.get());
+  }
+  return shape;
 }
 
 void Impl::attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const btTransform& t) {
@@ -517,6 +586,8 @@ void Impl::attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const 
       info.m_friction = col.friction;
       info.m_restitution = col.bounciness;
       auto body = std::make_unique<btRigidBody>(info);
+      if (c.edges)
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
       body->setUserPointer(&c);
       body->setUserIndex(kTagCollider);
       world.addRigidBody(body.get(), kStatic, kMaskStatic);
@@ -756,6 +827,9 @@ void Impl::placeAttached(ColliderRec& c) {
 // --- step -----------------------------------------------------------------------
 
 void Impl::step(float dt) {
+  auto ls = listeners;
+  for (auto* l : ls)
+    if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) l->beforePhysicsStep();
   sync();
   for (auto& b : bodies) b->preStep = b->body->getWorldTransform();
   world.stepSimulation(dt, 0);
@@ -1031,6 +1105,13 @@ bool PhysicsWorld::hasAction(const btActionInterface& action) const {
     if (std::find(b->actions.begin(), b->actions.end(), &action) != b->actions.end()) return true;
   return false;
 }
+
+void PhysicsWorld::addStepListener(PhysicsStepListener& l) {
+  if (std::find(impl_->listeners.begin(), impl_->listeners.end(), &l) == impl_->listeners.end())
+    impl_->listeners.push_back(&l);
+}
+
+void PhysicsWorld::removeStepListener(PhysicsStepListener& l) { std::erase(impl_->listeners, &l); }
 
 Collider* PhysicsWorld::colliderOf(const btCollisionObject* o, int childIndex) const {
   if (!o) return nullptr;

@@ -70,6 +70,14 @@ struct FreshPtr {
 };
 }  // namespace physics_detail
 
+// Told at the start of every physics step, before Bullet is brought up to date
+// (platform code that builds Bullet objects of its own: the vehicle).
+class PhysicsStepListener {
+ public:
+  virtual ~PhysicsStepListener() = default;
+  virtual void beforePhysicsStep() = 0;
+};
+
 struct RaycastHit {
   Collider* collider = nullptr;    // the collider hit
   RigidBody* rigidBody = nullptr;  // its rigid body, nullptr for static colliders
@@ -113,6 +121,10 @@ class PhysicsWorld : public PhysicsStepper {
   // Takes `action` out (no effect when it is not held).
   void removeAction(btActionInterface& action);
   bool hasAction(const btActionInterface& action) const;
+  // Listeners are called in the order added; one may remove itself (or another)
+  // from inside the call.
+  void addStepListener(PhysicsStepListener& l);
+  void removeStepListener(PhysicsStepListener& l);
   // The collider or rigid body behind a Bullet object (childIndex: the compound
   // child of a body, -1 for its first collider); nullptr for foreign objects.
   Collider* colliderOf(const btCollisionObject* object, int childIndex = -1) const;

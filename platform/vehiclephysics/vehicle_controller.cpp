@@ -1,0 +1,562 @@
+#include "platform/vehiclephysics/vehicle_controller.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/engine.h"
+#include "engine/physics/bullet_glm.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/registry.h"
+
+namespace sd {
+
+namespace {
+
+constexpr float kGravity = 9.81f;
+constexpr float kAirDrag = 0.35f;            // N per (m/s)^2
+constexpr float kRollingResistance = 0.012f;  // of the car's weight, while coasting
+constexpr float kOverSpeedDecel = 4.0f;       // m/s^2 above the top speed
+const char* const kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+
+const std::array<std::pair<const char*, VehicleTuning>, 3>& presets() {
+  static const std::array<std::pair<const char*, VehicleTuning>, 3> table = [] {
+    VehicleTuning light;
+    light.mass = 950;
+    light.engineTorque = 1900;
+    light.brakeTorque = 3200;
+    light.maxSpeed = 140;
+    light.maxReverseSpeed = 30;
+    light.grip = 1.25f;
+    light.suspensionStiffness = 28;
+    light.suspensionDamping = 0.4f;
+    light.suspensionRestLength = 0.3f;
+    light.suspensionTravel = 0.25f;
+    light.centerOfMassHeight = -0.2f;
+    light.wheelRadius = 0.32f;
+    light.maxSteerAngle = 36;
+    light.highSpeedSteerAngle = 10;
+    light.antiRoll = 4000;
+    light.downforce = 0.8f;
+    light.driveWheels = 1;
+
+    VehicleTuning truck;
+    truck.mass = 2600;
+    truck.engineTorque = 6500;
+    truck.brakeTorque = 12000;
+    truck.maxSpeed = 115;
+    truck.maxReverseSpeed = 25;
+    truck.grip = 1.05f;
+    truck.suspensionStiffness = 20;
+    truck.suspensionDamping = 0.35f;
+    truck.suspensionRestLength = 0.4f;
+    truck.suspensionTravel = 0.35f;
+    truck.centerOfMassHeight = -0.1f;
+    truck.wheelRadius = 0.45f;
+    truck.maxSteerAngle = 30;
+    truck.highSpeedSteerAngle = 8;
+    truck.antiRoll = 16000;
+    truck.downforce = 0.6f;
+    truck.driveWheels = 2;
+
+    VehicleTuning sports;
+    sports.mass = 1350;
+    sports.engineTorque = 4200;
+    sports.brakeTorque = 6500;
+    sports.maxSpeed = 220;
+    sports.maxReverseSpeed = 35;
+    sports.grip = 1.7f;
+    sports.suspensionStiffness = 45;
+    sports.suspensionDamping = 0.55f;
+    sports.suspensionRestLength = 0.22f;
+    sports.suspensionTravel = 0.16f;
+    sports.centerOfMassHeight = -0.3f;
+    sports.wheelRadius = 0.34f;
+    sports.maxSteerAngle = 30;
+    sports.highSpeedSteerAngle = 6;
+    sports.antiRoll = 9000;
+    sports.downforce = 2.2f;
+    sports.driveWheels = 0;
+    return std::array<std::pair<const char*, VehicleTuning>, 3>{
+        {{"light", light}, {"truck", truck}, {"sports", sports}}};
+  }();
+  return table;
+}
+
+// Wheel rays skip everything without contact response: a trigger lying on the
+// road must not lift the car.
+class SkipTriggersRaycaster : public btVehicleRaycaster {
+ public:
+  SkipTriggersRaycaster(btCollisionWorld& world, const btCollisionObject* self) : world_(world), self_(self) {}
+
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    struct Closest : btCollisionWorld::ClosestRayResultCallback {
+      Closest(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+      const btCollisionObject* self = nullptr;
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == self || !o->hasContactResponse()) return false;
+        return ClosestRayResultCallback::needsCollision(proxy);
+      }
+    } cb(from, to);
+    cb.self = self_;
+    world_.rayTest(from, to, cb);
+    if (!cb.hasHit()) return nullptr;
+    // The vehicle applies friction to what it stands on, so it must be a body
+    // (static colliders are Bullet bodies of mass 0).
+    auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
+    if (!body) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    return body;
+  }
+
+ private:
+  btCollisionWorld& world_;
+  const btCollisionObject* self_;
+};
+
+}  // namespace
+
+const VehicleTuning* VehicleTuning::find(std::string_view name) {
+  for (auto& [n, t] : presets())
+    if (name == n) return &t;
+  return nullptr;
+}
+
+// Bullet's raycast vehicle, with our controls applied right before it updates
+// (after every onPhysicsStep, so a driver's controls of this step count) and the
+// assists right after.
+class VehicleController::Vehicle : public btRaycastVehicle {
+ public:
+  Vehicle(const btVehicleTuning& t, btRigidBody* chassis, btVehicleRaycaster* rc, VehicleController& owner)
+      : btRaycastVehicle(t, chassis, rc), owner_(owner) {}
+
+  void updateAction(btCollisionWorld*, btScalar dt) override {
+    if (getRigidBody()->isStaticOrKinematicObject()) {
+      // Parked (kinematic): nothing to simulate, but keep the wheels on the ground.
+      int onGround = 0;
+      for (int i = 0; i < getNumWheels(); ++i) {
+        rayCast(m_wheelInfo[i]);
+        onGround += m_wheelInfo[i].m_raycastInfo.m_isInContact;
+      }
+      owner_.s_.wheelsOnGround = onGround;
+      owner_.s_.speed = 0;
+      owner_.s_.speedKnown = true;
+      owner_.placeWheelVisuals();
+      return;
+    }
+    owner_.beforeVehicleStep(dt);
+    updateVehicle(dt);
+    owner_.afterVehicleStep(dt);
+    owner_.placeWheelVisuals();
+  }
+
+ private:
+  VehicleController& owner_;
+};
+
+VehicleController::State::State() = default;
+VehicleController::State::State(const State&) : State() {}
+VehicleController::State::~State() = default;
+VehicleController::State& VehicleController::State::operator=(const State&) { return *this; }
+
+VehicleController::VehicleController(const VehicleController& o) = default;
+
+VehicleController::~VehicleController() {
+  Engine* e = Engine::current();
+  if (s_.world && e && e->findService<PhysicsWorld>() == s_.world) {
+    dropVehicle();
+    s_.world->removeStepListener(*this);
+  }
+}
+
+RigidBody* VehicleController::body() const { return getComponent<RigidBody>(); }
+
+float VehicleController::currentSpeed() const {
+  if (s_.speedOverride >= 0) return s_.speedOverride;
+  if (s_.vehicle && s_.speedKnown) return s_.speed;
+  RigidBody* rb = body();
+  return rb ? glm::length(rb->velocity()) * 3.6f : 0.0f;
+}
+
+float VehicleController::forwardSpeed() const {
+  RigidBody* rb = body();
+  if (!rb) return 0;
+  return glm::dot(rb->velocity(), rb->rotation() * glm::vec3(0, 0, 1));
+}
+
+void VehicleController::drive(const VehicleControls& c) {
+  s_.external = c;
+  s_.externalAge = 0;
+}
+
+void VehicleController::applyTuning(const VehicleTuning& t) {
+  mass = t.mass;
+  engineTorque = t.engineTorque;
+  brakeTorque = t.brakeTorque;
+  maxSpeed = t.maxSpeed;
+  maxReverseSpeed = t.maxReverseSpeed;
+  grip = t.grip;
+  suspensionStiffness = t.suspensionStiffness;
+  suspensionDamping = t.suspensionDamping;
+  suspensionRestLength = t.suspensionRestLength;
+  suspensionTravel = t.suspensionTravel;
+  centerOfMassHeight = t.centerOfMassHeight;
+  wheelRadius = t.wheelRadius;
+  maxSteerAngle = t.maxSteerAngle;
+  highSpeedSteerAngle = t.highSpeedSteerAngle;
+  antiRoll = t.antiRoll;
+  downforce = t.downforce;
+  driveWheels = t.driveWheels;
+  if (RigidBody* rb = body()) {
+    if (mass > 0) rb->mass = mass;
+    rb->centerOfMass = glm::vec3(0, centerOfMassHeight, 0);
+  }
+}
+
+void VehicleController::applyTuningNamed(const std::string& name) {
+  const VehicleTuning* t = VehicleTuning::find(name);
+  if (!t) {
+    logError("unknown vehicle tuning '" + name + "' on '" + gameObject().path() +
+             "' (light, truck or sports)");
+    return;
+  }
+  applyTuning(*t);
+}
+
+void VehicleController::onCreate() {
+  s_.world = &PhysicsWorld::get();
+  s_.world->addStepListener(*this);
+  if (RigidBody* rb = body()) {
+    if (mass > 0) rb->mass = mass;
+    rb->centerOfMass = glm::vec3(0, centerOfMassHeight, 0);
+  }
+}
+
+void VehicleController::onDestroy() {
+  if (!s_.world) return;
+  dropVehicle();
+  s_.world->removeStepListener(*this);
+  s_.world = nullptr;
+}
+
+Transform* VehicleController::wheelVisual(int i) const {
+  const Ref<Transform>* refs[4] = {&wheelFL, &wheelFR, &wheelRL, &wheelRR};
+  if (Transform* t = refs[i]->get()) return t;
+  GameObject* o = gameObject().find(kWheelNames[i]);
+  return o ? &o->transform() : nullptr;
+}
+
+void VehicleController::dropVehicle() {
+  if (s_.vehicle && s_.world && s_.world->hasAction(*s_.vehicle)) s_.world->removeAction(*s_.vehicle);
+  s_.vehicle.reset();
+  s_.raycaster.reset();
+}
+
+void VehicleController::beforePhysicsStep() { ensureVehicle(); }
+
+void VehicleController::ensureVehicle() {
+  if (!gameObject().activeInHierarchy()) return;
+  RigidBody* rb = body();
+  if (!rb || !rb->native()) {
+    dropVehicle();
+    return;
+  }
+  if (!rb->inWorld()) s_.world->refresh();
+  if (!rb->inWorld()) return;
+  if (!s_.restCaptured) {
+    // Where the author hung the wheels, before the simulation moves them.
+    Transform& car = transform();
+    for (int i = 0; i < 4; ++i) {
+      float x = (i % 2 == 0 ? -0.5f : 0.5f) * trackWidth;
+      float z = (i < 2 ? 0.5f : -0.5f) * wheelBase;
+      s_.wheelRest[i] = glm::vec3(x, wheelY, z);
+      if (Transform* v = wheelVisual(i))
+        s_.wheelRest[i] = v->parent() == &car ? v->localPosition() : car.inverseTransformPoint(v->position());
+    }
+    s_.restCaptured = true;
+  }
+  glm::vec3 com = rb->centerOfMass;
+  float key[8] = {com.x, com.y, com.z, wheelRadius, suspensionRestLength, wheelBase, trackWidth, wheelY};
+  if (s_.vehicle && s_.builtSerial == rb->nativeSerial() && std::equal(key, key + 8, s_.builtKey) &&
+      s_.world->hasAction(*s_.vehicle))
+    return;
+  dropVehicle();
+  btRigidBody* chassis = rb->native();
+  s_.raycaster = std::make_unique<SkipTriggersRaycaster>(s_.world->native(), chassis);
+  btRaycastVehicle::btVehicleTuning tuning;
+  s_.vehicle = std::make_unique<Vehicle>(tuning, chassis, s_.raycaster.get(), *this);
+  s_.vehicle->setCoordinateSystem(0, 1, 2);
+  for (int i = 0; i < 4; ++i) {
+    glm::vec3 connection = s_.wheelRest[i] + glm::vec3(0, suspensionRestLength, 0) - com;
+    s_.vehicle->addWheel(toBt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0), suspensionRestLength,
+                         wheelRadius, tuning, i < 2);
+  }
+  s_.world->addAction(*rb, *s_.vehicle);
+  s_.builtSerial = rb->nativeSerial();
+  std::copy(key, key + 8, s_.builtKey);
+}
+
+VehicleControls VehicleController::readPlayer() const {
+  Input& in = input();
+  auto held = [](const Ref<PedalController>& p) {
+    PedalController* q = p.get();
+    return q && q->pressed;
+  };
+  VehicleControls c;
+  float v = in.getAxis("Vertical");
+  float h = in.getAxis("Horizontal");
+  if (held(gasPedal)) v = 1;
+  if (held(brakePedal)) v = -1;
+  if (held(leftButton)) h -= 1;
+  if (held(rightButton)) h += 1;
+  c.throttle = v;
+  c.steer = h;
+  c.brake = in.getKey(Key::Space) ? 1.0f : 0.0f;
+  return c;
+}
+
+void VehicleController::beforeVehicleStep(float dt) {
+  btRaycastVehicle& car = *s_.vehicle;
+  btRigidBody& chassis = *car.getRigidBody();
+  bool live = isActiveAndEnabled();
+  VehicleControls c;
+  if (!live)
+    c = VehicleControls{};
+  else if (s_.externalAge <= kExternalHold)
+    c = s_.external;
+  else if (playerControlled)
+    c = readPlayer();
+  ++s_.externalAge;
+  c.throttle = std::clamp(std::isfinite(c.throttle) ? c.throttle : 0.0f, -1.0f, 1.0f);
+  c.brake = std::clamp(std::isfinite(c.brake) ? c.brake : 0.0f, 0.0f, 1.0f);
+  c.steer = std::clamp(std::isfinite(c.steer) ? c.steer : 0.0f, -1.0f, 1.0f);
+  s_.applied = c;
+  s_.speedOverride = -1;
+  if (live) chassis.activate(true);
+
+  const float r = std::max(wheelRadius, 0.05f);
+  const float carMass = chassis.getInvMass() > 0 ? 1.0f / chassis.getInvMass() : 1.0f;
+  const btVector3 forward = chassis.getWorldTransform().getBasis().getColumn(2);
+  const float fwd = chassis.getLinearVelocity().dot(forward);
+
+  // Steering: smoothed toward the request, less lock at speed.
+  float returning = (c.steer == 0 || c.steer * s_.steer < 0) ? 1.5f : 1.0f;
+  float step = steerSpeed * returning * dt;
+  s_.steer += std::clamp(c.steer - s_.steer, -step, step);
+  float speedFrac = std::clamp(std::abs(fwd) * 3.6f / std::max(maxSpeed, 1.0f), 0.0f, 1.0f);
+  float lock = maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * speedFrac;
+  float steerRad = glm::radians(lock) * s_.steer;
+  car.setSteeringValue(steerRad, 0);
+  car.setSteeringValue(steerRad, 1);
+
+  // One pedal brakes while rolling the other way, then drives.
+  float engine = 0, brake = c.brake;
+  if (c.throttle > 0.01f) {
+    if (fwd < -1.0f)
+      brake = std::max(brake, c.throttle);
+    else
+      engine = c.throttle;
+  } else if (c.throttle < -0.01f) {
+    if (fwd > 1.0f)
+      brake = std::max(brake, -c.throttle);
+    else
+      engine = c.throttle;
+  }
+  if (brake > 0) engine = 0;
+  float limit = engine >= 0 ? maxSpeed * (c.nitro ? 1.2f : 1.0f) : maxReverseSpeed;
+  float along = (engine >= 0 ? fwd : -fwd) * 3.6f;
+  float band = std::max(0.04f * limit, 2.0f);
+  engine *= std::clamp((limit - along) / band, 0.0f, 1.0f);
+  float push = engine * engineTorque * (c.nitro ? 1.5f : 1.0f) / r;
+
+  bool front = driveWheels != 0, rear = driveWheels != 1;
+  int driven = (front ? 2 : 0) + (rear ? 2 : 0);
+  float brakeImpulse;
+  if (!live)
+    brakeImpulse = parkingBrake * brakeTorque / (4 * r) * dt;
+  else if (brake > 0)
+    brakeImpulse = brake * brakeTorque / (4 * r) * dt;
+  else if (engine == 0)
+    brakeImpulse = kRollingResistance * carMass * kGravity / 4 * dt;
+  else
+    brakeImpulse = 0;
+
+  // Spring and damper per kilogram of car: critical damping is 2*sqrt(k) for
+  // the quarter-car each wheel carries.
+  float k = std::max(suspensionStiffness, 1.0f);
+  float relax = std::max(suspensionDamping, 0.0f) * std::sqrt(k);
+  for (int i = 0; i < 4; ++i) {
+    btWheelInfo& w = car.getWheelInfo(i);
+    bool isRear = i >= 2;
+    w.m_suspensionStiffness = k;
+    w.m_wheelsDampingRelaxation = relax;
+    w.m_wheelsDampingCompression = relax * 0.7f;
+    w.m_maxSuspensionTravelCm = suspensionTravel * 100;
+    w.m_maxSuspensionForce = carMass * kGravity * 8;
+    w.m_frictionSlip = grip * (isRear && c.handbrake ? 0.55f : 1.0f);
+    w.m_rollInfluence = 0.1f;
+    bool isDriven = isRear ? rear : front;
+    float wheelBrake = brakeImpulse;
+    float wheelPush = isDriven ? push / driven : 0;
+    if (isRear && c.handbrake && live) {
+      wheelBrake = std::max(wheelBrake, brakeTorque * 1.2f / (2 * r) * dt);
+      wheelPush = 0;
+    }
+    // Bullet brakes a wheel only while no engine force is on it.
+    if (wheelBrake > 0) wheelPush = 0;
+    car.applyEngineForce(wheelPush, i);
+    car.setBrake(wheelBrake, i);
+  }
+}
+
+void VehicleController::afterVehicleStep(float dt) {
+  btRaycastVehicle& car = *s_.vehicle;
+  btRigidBody& chassis = *car.getRigidBody();
+  const btTransform& tr = chassis.getWorldTransform();
+  const btVector3 up = tr.getBasis().getColumn(1);
+  const btVector3 forward = tr.getBasis().getColumn(2);
+  const btVector3 worldUp(0, 1, 0);
+  const btVector3 com = chassis.getCenterOfMassPosition();
+
+  int onGround = 0;
+  for (int i = 0; i < 4; ++i) onGround += car.getWheelInfo(i).m_raycastInfo.m_isInContact;
+  s_.wheelsOnGround = onGround;
+
+  // Anti-roll bars: push up the more compressed side, down the other.
+  auto compression = [&](int i) {
+    const btWheelInfo& w = car.getWheelInfo(i);
+    return w.m_raycastInfo.m_isInContact ? w.getSuspensionRestLength() - w.m_raycastInfo.m_suspensionLength : 0;
+  };
+  for (int axle = 0; axle < 2; ++axle) {
+    int l = axle * 2, r = l + 1;
+    float diff = compression(l) - compression(r);
+    if (diff == 0) continue;
+    btVector3 impulse = up * (antiRoll * diff * dt);
+    chassis.applyImpulse(impulse, car.getWheelInfo(l).m_raycastInfo.m_hardPointWS - com);
+    chassis.applyImpulse(-impulse, car.getWheelInfo(r).m_raycastInfo.m_hardPointWS - com);
+  }
+
+  // Bump stops: in the last part of its travel a spring also takes up the
+  // corner's downward speed, so a hard landing does not drop the body on the road.
+  const float quarterMass = (chassis.getInvMass() > 0 ? 1.0f / chassis.getInvMass() : 0.0f) / 4;
+  for (int i = 0; i < 4; ++i) {
+    const btWheelInfo& w = car.getWheelInfo(i);
+    if (!w.m_raycastInfo.m_isInContact) continue;
+    float travel = std::max(suspensionTravel, 0.01f);
+    float start = 0.5f * travel;
+    float depth = std::clamp((compression(i) - start) / (travel - start), 0.0f, 1.0f);
+    if (depth <= 0) continue;
+    btVector3 rel = w.m_raycastInfo.m_hardPointWS - com;
+    float down = -chassis.getVelocityInLocalPoint(rel).dot(up);
+    if (down > 0) chassis.applyImpulse(up * (quarterMass * down * depth), rel);
+  }
+
+  btVector3 v = chassis.getLinearVelocity();
+  float speed = v.length();
+  if (speed > 0.01f) chassis.applyCentralImpulse(-v / speed * (kAirDrag * speed * speed * dt));
+  if (onGround >= 2 && downforce > 0) chassis.applyCentralImpulse(-up * (downforce * speed * speed * dt));
+
+  // Beyond the top speed (a lowered limit, downhill): shed speed steadily.
+  float fwd = chassis.getLinearVelocity().dot(forward);
+  float limit = maxSpeed * (s_.applied.nitro ? 1.2f : 1.0f) / 3.6f;
+  if (onGround >= 2 && fwd > limit * 1.02f) {
+    float shed = std::min(fwd - limit, kOverSpeedDecel * dt);
+    chassis.setLinearVelocity(chassis.getLinearVelocity() - forward * shed);
+  }
+
+  // In the air, and when lying on its side or roof, turn the car back upright
+  // and damp its tumbling, so jumps end on the wheels.
+  bool stuck = onGround < 2 && up.dot(worldUp) < 0.5f && speed < 3.0f;
+  s_.stuckTime = stuck ? s_.stuckTime + dt : 0.0f;
+  if (onGround == 0 || s_.stuckTime > 1.5f) {
+    btVector3 w = chassis.getAngularVelocity();
+    btVector3 spin = worldUp * w.dot(worldUp);
+    btVector3 tumble = w - spin;
+    btVector3 tilt = up.cross(worldUp);  // axis to upright, length sin(angle)
+    if (up.dot(worldUp) < 0 && tilt.length2() < 1e-4f) tilt = forward;  // upside down: roll over
+    float gain = s_.stuckTime > 1.5f ? airControl * 2 : airControl;
+    w = spin + tumble * std::max(0.0f, 1.0f - 1.5f * dt) + tilt * (gain * dt);
+    chassis.setAngularVelocity(w);
+  }
+
+  // The springs' push is applied after Bullet integrates, so a car at rest ends
+  // every step with the upward velocity that the next step's gravity cancels;
+  // measure the speed it actually moves at.
+  btVector3 moving = chassis.getLinearVelocity();
+  if (onGround > 0) moving += chassis.getGravity() * dt;
+  s_.speed = moving.length() * 3.6f;
+  s_.speedKnown = true;
+}
+
+void VehicleController::placeWheelVisuals() {
+  btRaycastVehicle& car = *s_.vehicle;
+  btRigidBody& chassis = *car.getRigidBody();
+  Transform& carTr = transform();
+  glm::vec3 com = body() ? body()->centerOfMass : glm::vec3(0.0f);
+  btTransform objectPose = chassis.getWorldTransform() * btTransform(btQuaternion::getIdentity(), toBt(-com));
+  btTransform toObject = objectPose.inverse();
+  for (int i = 0; i < 4; ++i) {
+    Transform* t = wheelVisual(i);
+    if (!t) continue;
+    car.updateWheelTransform(i, false);
+    // Relative to the car, from Bullet alone: the car's transform is written back
+    // only after the step.
+    btTransform rel = toObject * car.getWheelInfo(i).m_worldTransform;
+    glm::vec3 p = toGlm(rel.getOrigin());
+    glm::quat q = toGlm(rel.getRotation());
+    Transform* parent = t->parent();
+    if (parent && parent != &carTr) {
+      glm::quat carRot = carTr.rotation();
+      glm::quat parentRel = glm::inverse(carRot) * parent->rotation();
+      glm::vec3 parentPos = glm::inverse(carRot) * (parent->position() - carTr.position());
+      p = glm::inverse(parentRel) * (p - parentPos);
+      q = glm::inverse(parentRel) * q;
+    }
+    t->setLocalPosition(p);
+    t->setLocalRotation(q);
+  }
+}
+
+SD_COMPONENT(VehicleController) {
+  t.field("engineTorque", &VehicleController::engineTorque);
+  t.field("brakeTorque", &VehicleController::brakeTorque);
+  t.field("maxSpeed", &VehicleController::maxSpeed);
+  t.field("maxReverseSpeed", &VehicleController::maxReverseSpeed);
+  t.field("mass", &VehicleController::mass);
+  t.field("centerOfMassHeight", &VehicleController::centerOfMassHeight);
+  t.field("grip", &VehicleController::grip);
+  t.field("suspensionStiffness", &VehicleController::suspensionStiffness);
+  t.field("suspensionDamping", &VehicleController::suspensionDamping);
+  t.field("suspensionRestLength", &VehicleController::suspensionRestLength);
+  t.field("suspensionTravel", &VehicleController::suspensionTravel);
+  t.field("wheelRadius", &VehicleController::wheelRadius);
+  t.field("wheelBase", &VehicleController::wheelBase);
+  t.field("trackWidth", &VehicleController::trackWidth);
+  t.field("wheelY", &VehicleController::wheelY);
+  t.field("maxSteerAngle", &VehicleController::maxSteerAngle);
+  t.field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle);
+  t.field("steerSpeed", &VehicleController::steerSpeed);
+  t.field("antiRoll", &VehicleController::antiRoll);
+  t.field("downforce", &VehicleController::downforce);
+  t.field("driveWheels", &VehicleController::driveWheels);
+  t.field("airControl", &VehicleController::airControl);
+  t.field("parkingBrake", &VehicleController::parkingBrake);
+  t.field("playerControlled", &VehicleController::playerControlled);
+  t.field("gasPedal", &VehicleController::gasPedal);
+  t.field("brakePedal", &VehicleController::brakePedal);
+  t.field("leftButton", &VehicleController::leftButton);
+  t.field("rightButton", &VehicleController::rightButton);
+  t.field("wheelFL", &VehicleController::wheelFL);
+  t.field("wheelFR", &VehicleController::wheelFR);
+  t.field("wheelRL", &VehicleController::wheelRL);
+  t.field("wheelRR", &VehicleController::wheelRR);
+  t.method("applyTuning", &VehicleController::applyTuningNamed);
+  t.method("releaseDrive", &VehicleController::releaseDrive);
+}
+
+}  // namespace sd

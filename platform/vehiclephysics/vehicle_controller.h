@@ -1,0 +1,176 @@
+// VehicleController: a four-wheeled car on Bullet's raycast vehicle.
+//
+// Put it on an object with a RigidBody (the chassis) and, usually, a box
+// Collider for the body shell. Wheels are four suspension rays; their visuals
+// are optional child objects "WheelFL", "WheelFR", "WheelRL", "WheelRR" (or the
+// wheel* fields), placed by the author where the wheels hang with the springs
+// at rest and moved every frame to the simulated wheel pose. Without visuals the
+// wheels sit at +-trackWidth/2, wheelY, +-wheelBase/2 (front is +Z).
+//
+// Controls: each physics step the car takes one VehicleControls from, in order
+// of priority:
+//   1. an external driver (autopilot, race opponent, script) that called drive()
+//      within the last 0.1 s of game time;
+//   2. the player, when `playerControlled`: the "Vertical" and "Horizontal"
+//      axes of sd::Input (keyboard, and whatever the on-screen wheel, tilt or
+//      buttons feed into them through Input::setVirtualAxis), Space to brake,
+//      and the PedalController components referenced by gasPedal, brakePedal,
+//      leftButton and rightButton;
+//   3. nothing (all zero).
+// A disabled controller (component disabled) drives nothing and holds the car
+// with a light parking brake; its suspension keeps working.
+//
+// Units: torques in N*m at the wheels (shared by the driven wheels), speeds in
+// km/h, masses in kg, lengths in m, angles in degrees.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <glm/glm.hpp>
+
+#include "engine/handle.h"
+#include "engine/object.h"
+#include "engine/physics/physics_world.h"
+#include "platform/vehiclephysics/pedal_controller.h"
+#include "platform/vehiclephysics/vehicle_controls.h"
+
+class btRaycastVehicle;
+class btVehicleRaycaster;
+
+namespace sd {
+
+class RigidBody;
+
+// A set of car data. Three presets ship with the game (VehicleTuning::find):
+//   "light"  - a small quick hatchback: light, eager, a little tail-happy;
+//   "truck"  - a heavy pick-up: lots of torque, soft springs, slower steering;
+//   "sports" - a low grippy sports car: fast, stiff, planted.
+struct VehicleTuning {
+  float mass = 1200;
+  float engineTorque = 2200;
+  float brakeTorque = 5000;
+  float maxSpeed = 160;
+  float maxReverseSpeed = 35;
+  float grip = 1.4f;                 // tyre friction coefficient
+  float suspensionStiffness = 30;    // spring rate per kg of car (N/m/kg)
+  float suspensionDamping = 0.45f;   // fraction of critical damping
+  float suspensionRestLength = 0.3f;
+  float suspensionTravel = 0.25f;
+  float centerOfMassHeight = -0.25f;  // below the object's origin keeps it upright
+  float wheelRadius = 0.35f;
+  float maxSteerAngle = 34;
+  float highSpeedSteerAngle = 9;     // at maximum speed
+  float antiRoll = 6000;             // N per m of left/right spring difference
+  float downforce = 1.2f;            // N per (m/s)^2
+  int driveWheels = 2;               // 0 rear, 1 front, 2 all wheels
+
+  // A preset by name ("light", "truck", "sports"); nullptr when unknown.
+  static const VehicleTuning* find(std::string_view name);
+};
+
+class VehicleController : public Component, public PhysicsStepListener {
+ public:
+  // --- values the game reads and writes -------------------------------------
+  float engineTorque = 2200;   // N*m at the driven wheels
+  float brakeTorque = 5000;    // N*m over all four wheels
+  float maxSpeed = 160;        // km/h; the engine stops pushing beyond it
+  float maxReverseSpeed = 35;  // km/h
+
+  // --- data (scene / prefab fields) -------------------------------------------
+  float mass = 1200;               // given to the RigidBody at creation (0: keep the body's)
+  float centerOfMassHeight = -0.25f;
+  float grip = 1.4f;
+  float suspensionStiffness = 30;
+  float suspensionDamping = 0.45f;
+  float suspensionRestLength = 0.3f;
+  float suspensionTravel = 0.25f;
+  float wheelRadius = 0.35f;
+  float wheelBase = 2.6f;    // front-to-rear wheel distance (no visuals)
+  float trackWidth = 1.6f;   // left-to-right wheel distance (no visuals)
+  float wheelY = 0.0f;       // height of the suspension tops (no visuals)
+  float maxSteerAngle = 34;
+  float highSpeedSteerAngle = 9;
+  float steerSpeed = 4;      // full steering lock per second (input smoothing)
+  float antiRoll = 6000;
+  float downforce = 1.2f;
+  int driveWheels = 2;       // 0 rear, 1 front, 2 all wheels
+  float airControl = 3;      // rad/s^2 per unit of tilt: levels the car in the air
+  float parkingBrake = 0.3f; // fraction of brakeTorque held while disabled
+  bool playerControlled = true;
+  Ref<PedalController> gasPedal, brakePedal, leftButton, rightButton;
+  Ref<Transform> wheelFL, wheelFR, wheelRL, wheelRR;
+
+  VehicleController() = default;
+  VehicleController(const VehicleController& o);
+  ~VehicleController() override;
+
+  // Speed of the car in km/h (always >= 0). A value written with
+  // setCurrentSpeed is read back until the next physics step measures anew.
+  float currentSpeed() const;
+  void setCurrentSpeed(float kmh) { s_.speedOverride = kmh; }
+  // Speed along the car's own forward axis in m/s (negative when reversing).
+  float forwardSpeed() const;
+
+  // External driver: these controls win over the player's for the next 0.1 s
+  // of game time (call every step or frame to keep driving).
+  void drive(const VehicleControls& c);
+  // Hands the car back to the player (or to nothing) at once.
+  void releaseDrive() { s_.externalAge = kExternalHold + 1; }
+  // The controls applied at the last physics step.
+  const VehicleControls& controls() const { return s_.applied; }
+
+  // Wheels touching the ground at the last step (0..4).
+  int wheelsOnGround() const { return s_.wheelsOnGround; }
+  bool grounded() const { return s_.wheelsOnGround > 0; }
+  RigidBody* body() const;
+
+  // Copies a tuning into the fields (and the body's mass / centre of mass).
+  void applyTuning(const VehicleTuning& t);
+  // The same by preset name; logs an error and changes nothing when unknown.
+  void applyTuningNamed(const std::string& name);
+
+  void onCreate() override;
+  void onDestroy() override;
+  void beforePhysicsStep() override;
+
+ private:
+  class Vehicle;
+  friend class Vehicle;
+  static constexpr int kExternalHold = 6;  // physics steps
+  void ensureVehicle();
+  void dropVehicle();
+  void beforeVehicleStep(float dt);
+  void afterVehicleStep(float dt);
+  void placeWheelVisuals();
+  VehicleControls readPlayer() const;
+  Transform* wheelVisual(int i) const;
+
+  // Run-time state: a copied controller starts without any.
+  struct State {
+    State();
+    State(const State&);
+    ~State();
+    State& operator=(const State&);
+    std::unique_ptr<btVehicleRaycaster> raycaster;
+    std::unique_ptr<Vehicle> vehicle;
+    PhysicsWorld* world = nullptr;
+    uint64_t builtSerial = 0;
+    float builtKey[8] = {};
+    bool restCaptured = false;
+    glm::vec3 wheelRest[4] = {};
+    VehicleControls external;
+    int externalAge = kExternalHold + 1;
+    VehicleControls applied;
+    float steer = 0;
+    int wheelsOnGround = 0;
+    float speedOverride = -1;
+    float speed = 0;  // km/h, measured at the last step
+    bool speedKnown = false;
+    float stuckTime = 0;
+  };
+  State s_;
+};
+
+}  // namespace sd
