@@ -241,6 +241,13 @@ void GameManager::RewardStars(int val) {
 // --- failure --------------------------------------------------------------------
 
 void GameManager::LevelFailed() {
+  // A level fails once: a later crash or a declined offer must not throw the
+  // driver out again, replay the death or report a second failure.
+  if (hasFailed_) {
+    logInfo("LevelFailed: the level has failed already");
+    return;
+  }
+  hasFailed_ = true;
   if (gameCamera) gameCamera->setTarget(nullptr);
   GetIn_OutController* controller = GetIn_OutController::instance.get();
   if (controller) controller->GetOutVehicle();

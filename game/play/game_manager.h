@@ -15,7 +15,7 @@
 // screen, next level unlocked, T + 1000 coins and 5 hearts, analytics complete.
 // After a crash that fails the level: 0 ragdoll and death sound; the fail panel
 // follows 3 s after whichever comes first, the 5 s timer or the driver's body
-// drowning; the later one is ignored.
+// drowning; the later one is ignored. LevelFailed acts once per level load.
 //
 // Scene requirements: every vehicle in PlayerCars has children 5, 6, 7 (cinematic
 // cameras) and 8 (seat camera), a RigidBody and a CarComponents record; once the
@@ -111,6 +111,7 @@ class GameManager : public Component {
   Routine failed();
 
   Ref<AudioSource> diesound;  // the driver's own source, played on death
+  bool hasFailed_ = false;    // LevelFailed ran (once per level load)
 };
 
 }  // namespace sd
