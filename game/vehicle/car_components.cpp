@@ -1,9 +1,16 @@
 #include "game/vehicle/car_components.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/physics/collider.h"
 #include "engine/registry.h"
+#include "game/vehicle/nitro_custom1.h"
 
 namespace sd {
+
+void CarComponents::onTriggerEnter(Collider& other) {
+  if (!other.gameObject().compareTag("Nitro")) return;
+  if (NitroCustom1* nitro = NitroCustom1::instance.get()) nitro->resetNitro();
+}
 
 SD_COMPONENT(CarComponents) {
   t.field("handleTrigger", &CarComponents::handleTrigger);

@@ -19,6 +19,11 @@ class CarComponents : public Component {
   Ref<Transform> door;           // turned about its local vertical axis: 0 shut, 45 open
   Ref<Transform> sitPoint;       // the seat; the seated driver is its first child
   Ref<AudioSource> DoorClose_Sound;
+
+  // Nitro pickups of the race scene: touching a pickup tagged "Nitro" refills
+  // the live NitroCustom1 (nothing without one). Taking the pickup away, its
+  // effect and its sound belong to the checkpoint handler.
+  void onTriggerEnter(Collider& other) override;
 };
 
 class Player_CarComponent_Script : public Component {
