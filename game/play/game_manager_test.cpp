@@ -70,7 +70,11 @@ TEST(GameManager, SetsUpTheLevelFromTheMenuChoices) {
     EXPECT_LT(glm::length(testing::flat(lv.driverObject().transform().position() -
                                         car.find("Handle")->transform().position())),
               1e-3f);
-    EXPECT_EQ(lv.obj("Driver/Mesh").getComponent<MeshRenderer>()->sharedMaterial(0)->name,
+    GameObject& body = *lv.driverObject().find("Body");
+    EXPECT_EQ(body.getComponent<MeshRenderer>()->sharedMaterial(0)->name,
+              "test_driver" + std::to_string(k.character));
+    // The body's parts, made at the first frame, wear the same outfit.
+    EXPECT_EQ(body.find("Torso/Shape")->getComponent<MeshRenderer>()->sharedMaterial(0)->name,
               "test_driver" + std::to_string(k.character));
     EXPECT_EQ(gm.cinematicCamera1.get(), car.child(5));
     EXPECT_EQ(gm.cinematicCamera2.get(), car.child(6));

@@ -102,14 +102,15 @@ inline std::string runnerScene(const std::string& managerFields = "") {
        {"type": "NavObstacle"},
        {"type": "Animator", "controller": "driver"},
        {"type": "AudioSource", "clip": "die"},
+       {"type": "CharacterBody"},
        {"type": "Ragdoll"},
        {"type": "DriveVehicle", "characterComponents": {
           "myRigidbody": "Driver", "myCollider": "Driver", "myNavMeshObstacle": "Driver",
           "myThirdPersonCharacter": "Driver", "myThirdPersonUserControl": "Driver",
           "thirdPersonCamera": "PlayerCamera"}}],
      "children": [
-       {"name": "Body"},
-       {"name": "Mesh", "components": [{"type": "MeshRenderer"}]},
+       {"name": "Body", "components": [{"type": "MeshRenderer"}]},
+       {"name": "Cap"},
        {"name": "Hat"},
        {"name": "DeathFx", "active": false}]},
     {"name": "PlayerCamera", "components": [{"type": "OrbitCamera", "target": "Driver"}]},
@@ -163,7 +164,7 @@ inline std::string runnerScene(const std::string& managerFields = "") {
        "cutscenedrift": "CutScene", "levels": [)" + levelRefs + R"(],
        "PlayerCars": [)" + carRefs + R"(], "TpsPlayer": "Driver",
        "AllCharacterTextyres": ["test_driver0", "test_driver1", "test_driver2"],
-       "TpsPlayermesh": "Driver/Mesh", "defaultCameradelay": 3, "gameCamera": "VehicleCamera",
+       "TpsPlayermesh": "Driver/Body", "defaultCameradelay": 3, "gameCamera": "VehicleCamera",
        "fireWorks": "Fireworks", "bgMusicSource": "Music", "oceaon_watersound": "Water",
        "bgMusic": ["music1", "music2", "music3"])" + managerFields + R"(}]},
     {"name": "Starter", "components": [{"type": "CallOnStart", "calls": [
@@ -177,12 +178,18 @@ struct RunnerLevel {
   TempDir content;
   std::unique_ptr<TestEngine> eng;
 
-  explicit RunnerLevel(const std::string& managerFields = "") {
+  // The menu's choices and the wish to drive outlive scenes: every test starts
+  // and ends with them at their initial values.
+  static void resetStatics() {
     MainMenuHandler::levelIndex = 0;
     MainMenuHandler::SingleSubModes = 0;
     PlayerSelection::selectedPlayerIndex = 0;
     CharacterSelection::selectedCharacterIndex = 0;
     GetIn_OutController::driving = false;
+  }
+
+  explicit RunnerLevel(const std::string& managerFields = "") {
+    resetStatics();
     namespace fs = std::filesystem;
     fs::create_directories(fs::path(content.path) / "scenes");
     fs::create_directories(fs::path(content.path) / "prefabs");
@@ -197,6 +204,13 @@ struct RunnerLevel {
     Assets::get().put<AnimatorController>("driver", AnimatorController::load(SD_CONTENT_DIR, "driver"));
     eng = std::make_unique<TestEngine>(1, content.path);
   }
+
+  ~RunnerLevel() {
+    eng.reset();
+    resetStatics();
+  }
+  RunnerLevel(const RunnerLevel&) = delete;
+  RunnerLevel& operator=(const RunnerLevel&) = delete;
 
   void write(const std::string& rel, const std::string& text) {
     std::ofstream(std::filesystem::path(content.path) / rel) << text;
