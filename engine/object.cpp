@@ -114,6 +114,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorldPose, int index) {
     world_->removeRoot(*this);
   }
   parent_ = parent;
+  transform_.touch();
   if (parent) {
     auto& sib = parent->children_;
     if (index < 0 || index >= static_cast<int>(sib.size()))

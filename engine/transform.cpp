@@ -9,6 +9,8 @@
 
 namespace sd {
 
+uint64_t Transform::counter_ = 0;
+
 glm::quat Transform::fromEuler(const glm::vec3& d) {
   glm::vec3 r = glm::radians(d);
   return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
@@ -37,7 +39,10 @@ glm::vec3 Transform::toEuler(const glm::quat& q) {
 }
 
 glm::vec3 Transform::localEulerAngles() const { return toEuler(localRotation_); }
-void Transform::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = fromEuler(d); }
+void Transform::setLocalEulerAngles(const glm::vec3& d) {
+  localRotation_ = fromEuler(d);
+  touch();
+}
 
 Transform* Transform::parent() const {
   GameObject* p = owner_->parent();
@@ -71,6 +76,7 @@ void Transform::setPosition(const glm::vec3& w) {
     localPosition_ = p->inverseTransformPoint(w);
   else
     localPosition_ = w;
+  touch();
 }
 
 void Transform::setRotation(const glm::quat& w) {
@@ -78,6 +84,7 @@ void Transform::setRotation(const glm::quat& w) {
     localRotation_ = glm::normalize(glm::inverse(p->rotation()) * w);
   else
     localRotation_ = glm::normalize(w);
+  touch();
 }
 
 glm::vec3 Transform::eulerAngles() const { return toEuler(rotation()); }

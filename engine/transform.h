@@ -4,6 +4,8 @@
 // angles (x = pitch, y = heading, z = roll) compose as R = Ry(y) * Rx(x) * Rz(z).
 #pragma once
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -23,9 +25,18 @@ class Transform : public HandleTarget {
   const glm::vec3& localPosition() const { return localPosition_; }
   const glm::quat& localRotation() const { return localRotation_; }
   const glm::vec3& localScale() const { return localScale_; }
-  void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-  void setLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
-  void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    touch();
+  }
+  void setLocalRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(q);
+    touch();
+  }
+  void setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    touch();
+  }
   glm::vec3 localEulerAngles() const;
   void setLocalEulerAngles(const glm::vec3& degrees);
 
@@ -53,6 +64,13 @@ class Transform : public HandleTarget {
   int childCount() const;
   Transform* child(int index) const;
 
+  // A stamp from one counter shared by all transforms, renewed whenever this
+  // transform's local pose is set or its parent changes. While the largest
+  // stamp along an object's chain of parents stays the same, nothing that
+  // decides its world pose was touched (physics skips such objects).
+  uint64_t version() const { return version_; }
+  void touch() { version_ = ++counter_; }
+
   static glm::quat fromEuler(const glm::vec3& degrees);
   static glm::vec3 toEuler(const glm::quat& q);
 
@@ -61,6 +79,8 @@ class Transform : public HandleTarget {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1.0f};
+  static uint64_t counter_;  // one for the whole program (transform.cpp)
+  uint64_t version_ = ++counter_;
 };
 
 // Moves `current` toward `target` by at most `maxDelta`; lands exactly on it once within.

@@ -188,9 +188,9 @@ struct Wrecker : Component {
   Ref<GameObject> victimObject;
   Ref<Component> victimComponent;
   bool disableSelf = false;
-  int enters = 0;
+  int* enters = nullptr;  // kept by the test: the wrecker itself may be destroyed
   void onTriggerEnter(Collider&) override {
-    ++enters;
+    if (enters) ++*enters;
     if (auto* o = victimObject.get()) world().destroy(*o);
     if (auto* c = victimComponent.get()) world().destroy(*c);
     if (disableSelf) gameObject().setActive(false);
@@ -206,12 +206,15 @@ TEST(Triggers, HooksMayDestroyComponentsAndObjects) {
   // hook also destroys its own next component, which must not be called.
   GameObject& pad = makeBox(w, "Pad", {0, 0, 3}, {4, 4, 1}, true);
   RigidBody& ball = makeMover(w, "Ball", {0, 0, 0}, {0, 0, 5});
+  int ballEnters = 0, padEnters = 0;
   auto& ballWrecker = ball.gameObject().addComponent<Wrecker>();
+  ballWrecker.enters = &ballEnters;
   Recorder& late = record(ball.gameObject(), log);
   ballWrecker.victimComponent = &late;
   ballWrecker.victimObject = &pad;
   auto& padWrecker = pad.addComponent<Wrecker>();
   padWrecker.victimObject = &ball.gameObject();
+  padWrecker.enters = &padEnters;
   // Pad2 deactivates its own object from its hook; its later component stays silent.
   GameObject& pad2 = makeBox(w, "Pad2", {10, 0, 3}, {4, 4, 1}, true);
   pad2.addComponent<Wrecker>().disableSelf = true;
@@ -219,7 +222,7 @@ TEST(Triggers, HooksMayDestroyComponentsAndObjects) {
   RigidBody& ball2 = makeMover(w, "Ball2", {10, 0, 0}, {0, 0, 5});
   record(ball2.gameObject(), log);
   te.run(2);
-  EXPECT_EQ(ballWrecker.enters + padWrecker.enters, 1);
+  EXPECT_EQ(ballEnters + padEnters, 1);
   EXPECT_EQ(count(log, "Ball:enter:Pad"), 0);
   EXPECT_EQ(count(log, "Pad2:enter:Ball2"), 0);
   EXPECT_FALSE(pad2.activeSelf());

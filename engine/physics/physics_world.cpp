@@ -11,11 +11,11 @@
 #include <vector>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/physics/bullet_glm.h"
+#include "engine/physics/bullet_ray.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 
@@ -49,42 +49,6 @@ constexpr float kTouchSlop = 1e-3f;
 // teleported rather than swept through everything in between.
 constexpr float kTeleportDistance = 5.0f;
 
-// Static boxes larger than this (half extent) collide as a triangle grid of
-// cells no larger than kSurfaceCell.
-constexpr float kLargeBox = 8.0f;
-constexpr float kSurfaceCell = 8.0f;
-
-std::unique_ptr<btTriangleMesh> boxSurface(const glm::vec3& half) {
-  auto mesh = std::make_unique<btTriangleMesh>();
-  // Each face: a fixed axis at +-half, spanned by the other two.
-  for (int axis = 0; axis < 3; ++axis)
-    for (float side : {-1.0f, 1.0f}) {
-      int u = (axis + 1) % 3, v = (axis + 2) % 3;
-      int nu = std::max(1, static_cast<int>(std::ceil(2 * half[u] / kSurfaceCell)));
-      int nv = std::max(1, static_cast<int>(std::ceil(2 * half[v] / kSurfaceCell)));
-      auto corner = [&](int i, int j) {
-        glm::vec3 p;
-        p[axis] = side * half[axis];
-        p[u] = -half[u] + 2 * half[u] * i / nu;
-        p[v] = -half[v] + 2 * half[v] * j / nv;
-        return toBt(p);
-      };
-      // Wound to face outwards: the edge fix-up below treats faces as one-sided.
-      for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j) {
-          btVector3 a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1), d = corner(i, j + 1);
-          if (side > 0) {
-            mesh->addTriangle(a, b, c);
-            mesh->addTriangle(a, c, d);
-          } else {
-            mesh->addTriangle(a, c, b);
-            mesh->addTriangle(a, d, c);
-          }
-        }
-    }
-  return mesh;
-}
-
 uint64_t packId(HandleId id) { return (uint64_t(id.index) << 32) | id.generation; }
 
 struct Pose {
@@ -92,17 +56,6 @@ struct Pose {
   glm::quat r{1, 0, 0, 0};
   glm::vec3 s{1.0f};
 };
-
-// Objects sliding over a triangle mesh catch on the edges between its
-// triangles; Bullet's edge utility bends such contact normals back to the face.
-bool smoothMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int partId0, int index0,
-                     const btCollisionObjectWrapper* w1, int partId1, int index1) {
-  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
-    btAdjustInternalEdgeContacts(cp, w1, w0, partId1, index1);
-  else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
-    btAdjustInternalEdgeContacts(cp, w0, w1, partId0, index0);
-  return false;
-}
 
 void onlyContactPairs(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
   // Triggers get exact contact tests after the step; the solver never needs
@@ -130,6 +83,32 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 
+// The collider fields that decide its shape and placement.
+struct ColliderFields {
+  int shape = -1;
+  glm::vec3 size{0.0f}, center{0.0f};
+  float radius = 0, height = 0;
+  int direction = 0;
+  bool trigger = false;
+  const void* mesh = nullptr;
+  uint32_t meshVersion = 0;
+  size_t count = 0;
+  bool operator==(const ColliderFields&) const = default;
+};
+
+ColliderFields fieldsOf(const Collider& c) {
+  return {static_cast<int>(c.shape), c.size, c.center, c.radius, c.height, c.direction, c.isTrigger,
+          c.vertices.empty() ? static_cast<const void*>(c.mesh.get()) : c.vertices.data(), c.meshVersion(),
+          c.vertices.size()};
+}
+
+// The largest transform stamp from `o` up to (not including) `stop`.
+uint64_t chainStamp(const GameObject* o, const GameObject* stop) {
+  uint64_t v = 0;
+  for (; o && o != stop; o = o->parent()) v = std::max(v, o->transform().version());
+  return v;
+}
+
 struct ColliderRec {
   enum class Kind { None, Static, Trigger, Child };
   Collider* c = nullptr;
@@ -142,7 +121,6 @@ struct ColliderRec {
   ShapeKey key;
   bool built = false;
   std::unique_ptr<btTriangleMesh> triangles;
-  std::unique_ptr<btTriangleInfoMap> edges;  // declared before `shape`, which points at it
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // static body or ghost
   // Child / attached trigger: pose in the owner's (unscaled) object frame.
@@ -150,6 +128,11 @@ struct ColliderRec {
   btTransform placedAt = btTransform::getIdentity();
   bool placed = false;
   int childIndex = -1;
+  // What the last full look found, to skip colliders nothing has touched.
+  ColliderFields fields;
+  uint64_t stamp = 0;
+  uint64_t bodyEpoch = 0;
+  glm::vec3 ownerScale{1.0f};
 };
 
 struct BodyRec {
@@ -196,7 +179,6 @@ struct Impl {
     dispatcher.setNearCallback(onlyContactPairs);
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
-    gContactAddedCallback = smoothMeshEdges;
   }
   ~Impl();
 
@@ -214,6 +196,7 @@ struct Impl {
   std::vector<PhysicsStepListener*> listeners;
   uint64_t nextSerial = 1;
   uint64_t nextOrder = 1;
+  uint64_t bodyEpoch = 1;  // bumped when a body joins or leaves: ownership may change
   bool dirty = false;
 
   // A receiver object hearing about another collider.
@@ -243,7 +226,6 @@ struct Impl {
   void detach(ColliderRec& c);
   void attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const btTransform& t);
   std::unique_ptr<btCollisionShape> buildShape(ColliderRec& c);
-  std::unique_ptr<btCollisionShape> meshShape(ColliderRec& c);
   void syncBody(BodyRec& b);
   void rebuildShape(BodyRec& b);
   void applyMass(BodyRec& b);
@@ -298,6 +280,7 @@ void Impl::registerBody(RigidBody& rb) {
   rb.rec_.p = rec.get();
   bodyByObject.try_emplace(rec->obj, rec.get());
   bodies.push_back(std::move(rec));
+  ++bodyEpoch;
   dirty = true;
 }
 
@@ -326,6 +309,7 @@ void Impl::unregisterBody(RigidBody& rb) {
   }
   rb.rec_.p = nullptr;
   std::erase_if(bodies, [b](const auto& p) { return p.get() == b; });
+  ++bodyEpoch;
   wakeAll();
   dirty = true;
 }
@@ -398,8 +382,17 @@ std::pair<BodyRec*, Pose> Impl::walk(GameObject* o) const {
 
 void Impl::syncCollider(ColliderRec& c) {
   using Kind = ColliderRec::Kind;
-  auto [owner, pose] = walk(c.obj);
   const Collider& col = *c.c;
+  ColliderFields fields = fieldsOf(col);
+  if (c.built && c.bodyEpoch == bodyEpoch && fields == c.fields &&
+      chainStamp(c.obj, c.owner ? c.owner->obj : nullptr) == c.stamp &&
+      (!c.owner || c.owner->scale == c.ownerScale))
+    return;  // nothing that places or shapes it has changed
+  auto [owner, pose] = walk(c.obj);
+  c.fields = fields;
+  c.bodyEpoch = bodyEpoch;
+  c.stamp = chainStamp(c.obj, owner ? owner->obj : nullptr);
+  c.ownerScale = owner ? owner->scale : glm::vec3(1.0f);
   Kind want = col.isTrigger ? Kind::Trigger : (owner ? Kind::Child : Kind::Static);
   ShapeKey key;
   key.shape = static_cast<int>(col.shape);
@@ -476,7 +469,6 @@ void Impl::detach(ColliderRec& c) {
   }
   c.object.reset();
   c.shape.reset();
-  c.edges.reset();
   c.triangles.reset();
   c.kind = Kind::None;
   c.owner = nullptr;
@@ -492,13 +484,6 @@ std::unique_ptr<btCollisionShape> Impl::buildShape(ColliderRec& c) {
   switch (col.shape) {
     case ColliderShape::Box: {
       glm::vec3 half = glm::max(glm::abs(col.size) * s * 0.5f, glm::vec3(tiny));
-      if (c.intended == ColliderRec::Kind::Static && std::max({half.x, half.y, half.z}) > kLargeBox) {
-        // Bullet's ray and GJK tests lose precision against very large convex
-        // shapes (wheel rays fall through a long road slab); a grid of
-        // triangles is exact for rays and keeps contact features small.
-        c.triangles = boxSurface(half);
-        return meshShape(c);
-      }
       auto box = std::make_unique<btBoxShape>(toBt(half));
       // Bullet keeps the margin inside the box; a thin trigger needs a thin one.
       float minHalf = std::min({half.x, half.y, half.z});
@@ -548,19 +533,10 @@ std::unique_ptr<btCollisionShape> Impl::buildShape(ColliderRec& c) {
       for (size_t t = 0; t < triCount; ++t)
         c.triangles->addTriangle(toBt(verts[(*idx)[3 * t]]), toBt(verts[(*idx)[3 * t + 1]]),
                                  toBt(verts[(*idx)[3 * t + 2]]));
-      return meshShape(c);
+      return std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true);
     }
   }
   return nullptr;
-}
-
-std::unique_ptr<btCollisionShape> Impl::meshShape(ColliderRec& c) {
-  auto shape = std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true);
-  if (c.intended == ColliderRec::Kind::Static) {
-    c.edges = std::make_unique<btTriangleInfoMap>();
-    btGenerateInternalEdgeInfo(shape.get(), c.edges.get());
-  }
-  return shape;
 }
 
 void Impl::attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const btTransform& t) {
@@ -586,8 +562,6 @@ void Impl::attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const 
       info.m_friction = col.friction;
       info.m_restitution = col.bounciness;
       auto body = std::make_unique<btRigidBody>(info);
-      if (c.edges)
-        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
       body->setUserPointer(&c);
       body->setUserIndex(kTagCollider);
       world.addRigidBody(body.get(), kStatic, kMaskStatic);
@@ -599,8 +573,11 @@ void Impl::attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const 
     case Kind::Trigger: {
       auto ghost = std::make_unique<btGhostObject>();
       ghost->setCollisionShape(c.shape.get());
-      ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      ghost->setActivationState(DISABLE_DEACTIVATION);
+      // Marked static and asleep so Bullet never refreshes its bounds on its own:
+      // we move it (and update its bounds) ourselves when its object moves.
+      ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                               btCollisionObject::CF_STATIC_OBJECT);
+      ghost->forceActivationState(ISLAND_SLEEPING);
       ghost->setUserPointer(&c);
       ghost->setUserIndex(kTagCollider);
       if (owner) {
@@ -1071,7 +1048,7 @@ bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, 
   btVector3 from = toBt(origin), to = toBt(origin + direction / len * maxDistance);
   RayHit cb(from, to);
   if (ignore && ignore->rec_.p) cb.ignore = ignore->rec_.p->body.get();
-  impl_->world.rayTest(from, to, cb);
+  exactRayTest(impl_->world, from, to, cb);
   if (!cb.hasHit()) return false;
   hit.collider = colliderOf(cb.m_collisionObject, cb.child);
   hit.rigidBody = bodyOf(cb.m_collisionObject);

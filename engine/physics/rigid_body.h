@@ -29,7 +29,10 @@ namespace sd {
 // (cheapest). Continuous: Bullet's swept-sphere CCD engages once a step moves
 // the body by half its smallest half extent. ContinuousSpeculative: the same
 // with a smaller sphere, engaging only past the full half extent (cheaper, for
-// characters and small props).
+// characters and small props). Bullet sweeps only convex body shapes, so the
+// continuous modes take effect on a body with a single collider centred on its
+// centre of mass (a ball, a character capsule); a compound body (a car with its
+// centre of mass lowered) stays discrete.
 enum class CollisionDetection { Discrete = 0, Continuous = 1, ContinuousSpeculative = 2 };
 
 // Force: N, applied over the next step. Acceleration: m/s^2, mass ignored.

@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/physics/bullet_glm.h"
+#include "engine/physics/bullet_ray.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/registry.h"
 
@@ -102,7 +103,7 @@ class SkipTriggersRaycaster : public btVehicleRaycaster {
       }
     } cb(from, to);
     cb.self = self_;
-    world_.rayTest(from, to, cb);
+    exactRayTest(world_, from, to, cb);
     if (!cb.hasHit()) return nullptr;
     // The vehicle applies friction to what it stands on, so it must be a body
     // (static colliders are Bullet bodies of mass 0).

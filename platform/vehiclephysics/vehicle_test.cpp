@@ -8,6 +8,7 @@
 #include "engine/gfx/camera.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/registry.h"
 #include "engine/testing/testing.h"
 #include "platform/vehiclephysics/follow_camera.h"
 #include "platform/vehiclephysics/mobile_controller_settings.h"
@@ -405,6 +406,58 @@ TEST(FollowCamera, FieldOfViewFollowsSpeedWithinTheLimits) {
   glm::vec3 here = rig.transform().position();
   te.run(1);
   EXPECT_EQ(rig.transform().position(), here);
+}
+
+TEST(Scenes, ACarBuiltFromSceneDataDrivesOverAMeshRamp) {
+  TestEngine te;
+  te->scenes().loadFromText(R"({"name": "Drive", "objects": [
+    {"name": "Ground", "position": [0, -0.5, 200],
+     "components": [{"type": "Collider", "size": [40, 1, 500]}]},
+    {"name": "Kicker", "position": [0, 0, 60], "scale": [12, 1.2, 10],
+     "components": [{"type": "Collider", "shape": 3, "mesh": "wedge"}]},
+    {"name": "UI", "children": [{"name": "Gas", "components": [{"type": "PedalController"}]}]},
+    {"name": "Car", "tag": "Player", "position": [0, 0.6, 0],
+     "components": [
+       {"type": "Collider", "size": [1.8, 0.9, 4.2], "center": [0, 0.15, 0]},
+       {"type": "RigidBody", "collisionDetectionMode": 1},
+       {"type": "VehicleController", "mass": 1100, "maxSpeed": 80, "engineTorque": 2600,
+        "driveWheels": 0, "gasPedal": "UI/Gas"}],
+     "children": [
+       {"name": "WheelFL", "position": [-0.8, -0.25, 1.3]},
+       {"name": "WheelFR", "position": [0.8, -0.25, 1.3]},
+       {"name": "WheelRL", "position": [-0.8, -0.25, -1.3]},
+       {"name": "WheelRR", "position": [0.8, -0.25, -1.3]}]},
+    {"name": "Cam", "components": [
+       {"type": "Camera"},
+       {"type": "FollowCamera", "target": "Car", "minFov": 55, "maxFov": 70}]}
+  ]})",
+                            "Drive");
+  World& w = te->world();
+  auto& car = *w.findByName("Car")->getComponent<VehicleController>();
+  auto& follow = *w.findByName("Cam")->getComponent<FollowCamera>();
+  EXPECT_EQ(car.body()->mass, 1100);
+  Registry::call(*w.findByPath("UI/Gas")->getComponent<PedalController>(), "press");
+  bool flew = false;
+  for (int i = 0; i < 60 * 12; ++i) {
+    te.frames(1);
+    float z = car.transform().position().z;
+    if (z > 62 && z < 80 && car.wheelsOnGround() == 0) flew = true;
+  }
+  EXPECT_TRUE(flew);
+  EXPECT_GT(car.transform().position().z, 150);
+  EXPECT_NEAR(car.currentSpeed(), 80, 8);
+  EXPECT_LT(tiltDegrees(car), 3.0f);
+  EXPECT_GT(follow.currentFov(), 68);
+  EXPECT_EQ(w.findByName("Cam")->getComponent<Camera>()->fieldOfView, follow.currentFov());
+
+  Value truck("truck");
+  Registry::call(car, "applyTuning", &truck);
+  EXPECT_EQ(car.maxSpeed, VehicleTuning::find("truck")->maxSpeed);
+  EXPECT_EQ(car.body()->mass, VehicleTuning::find("truck")->mass);
+  Value bus("bus");
+  Registry::call(car, "applyTuning", &bus);
+  EXPECT_EQ(car.maxSpeed, VehicleTuning::find("truck")->maxSpeed);
+  EXPECT_EQ(te.logTexts("error").size(), 1u);
 }
 
 }  // namespace
