@@ -132,11 +132,13 @@ class Course:
             self.waypoint(speed)
 
     def jump(self, ramp_len=14.0, ramp_h=3.5, gap=22.0, drop=0.0, speed=95, width=10.0,
-             nitro=False, land_len=26.0, camera=False, smooth=True, exit_y=None):
+             nitro=False, land_len=26.0, camera=False, smooth=True, exit_y=None, action=False):
         """A kicker, a gap over the water, and a landing slope."""
         c = self.cur
         if camera:
             self.camera_zone()
+        elif action:
+            self.action_camera(ramp_len + gap / 2.0)
         self.waypoint(speed, nitro)
         pos = c.at(ramp_len / 2.0, 0, ramp_h / 2.0)
         self.children.append(obj(self._name("Kicker"), position=pos, rotation=[0, c.yaw, 0],
@@ -207,6 +209,51 @@ class Course:
         for k in range(n):
             self.pickup("Star", start + k * spacing, side)
 
+    def boost_pad(self, width=10.0):
+        """A pad across the road that fires a nitro boost."""
+        p = self.cur.at(0, 0, 1.2)
+        self.children.append(obj(self._name("BoostPad"), position=p, rotation=[0, self.cur.yaw, 0],
+                                 components=[box_collider((width, 2.5, 3.0), trigger=True),
+                                             comp("NitroActivator_Script")],
+                                 children=[obj("Plate", position=[0, -1.15, 0], scale=[width - 1.0, 0.1, 3.0],
+                                               components=[mesh("box", "nitro", cast=False)])]))
+
+    def aircraft(self, ahead=20.0):
+        """A parked aircraft on the road: driving through it blows it up."""
+        n = self.count.get("Aircraft", 0) + 1
+        self.count["Aircraft"] = n
+        name = f"Aircraft{n}"
+        lvl = f"Level{self.index + 1}"
+        p = self.cur.at(ahead, 0, 0)
+        self.children.append(obj(name, position=p, rotation=[0, self.cur.yaw + 90, 0],
+                                 components=[box_collider((12.0, 4.0, 10.0), center=[0, 2.0, 0], trigger=True),
+                                             comp("AudioSource", clip="explosion"),
+                                             comp("AirCraftScript", explosion=f"{lvl}/{name}Explosion",
+                                                  delaytodestroy=1.8)],
+                                 children=[obj("Model", components=[mesh("aircraft", "plane_body", "plane_stripe",
+                                                                         "plane_prop")])]))
+        e = list(p)
+        e[1] += 2.0
+        self.children.append(obj(f"{name}Explosion", position=e, components=[
+            comp("ParticleSystem", playOnAwake=False, loop=False, burstOnPlay=120, startSpeed=12, startSize=1.2,
+                 endSize=3, startColor=[1.0, 0.7, 0.2, 1], endColor=[0.3, 0.3, 0.3, 0], spreadAngle=180,
+                 additive=True, startLifetime=1.4)]))
+
+    def action_camera(self, gap_ahead, side=14.0):
+        """A zone before a jump that cuts to a fixed camera beside the gap in slow motion."""
+        lvl = f"Level{self.index + 1}"
+        n = self.count.get("ActionCam", 0) + 1
+        self.count["ActionCam"] = n
+        p = self.cur.at(0, 0, 1.5)
+        self.children.append(obj(f"ActionCamZone{n}", position=p, rotation=[0, self.cur.yaw, 0],
+                                 components=[box_collider((10.0, 3.0, 2.0), trigger=True),
+                                             comp("acioncam_Script", actioncam=f"{lvl}/ActionCam{n}",
+                                                  playercamera="GameCamera")]))
+        cam = self.cur.at(gap_ahead, side, 3.0)
+        yaw = self.cur.yaw - 90 if side > 0 else self.cur.yaw + 90
+        self.children.append(obj(f"ActionCam{n}", active=False, position=cam, rotation=[8, yaw, 0],
+                                 components=[comp("Camera", fieldOfView=55, depth=15)]))
+
     def finish(self, width=10.0):
         p = self.cur.at(0, 0, 1.5)
         self.children.append(obj("Finish", tag="Finishcam", position=p, rotation=[0, self.cur.yaw, 0],
@@ -232,6 +279,13 @@ class Course:
         sz = self.max[1] - self.min[1]
         self.children.append(obj("SeaCrash", tag="Crash", position=[cx, -0.5, cz],
                                  components=[box_collider((sx, 4.0, sz), trigger=True)]))
+        # The sea itself: a driver's body that falls in drowns.
+        self.children.append(obj("Water", position=[cx, -4.0, cz],
+                                 components=[box_collider((sx, 7.0, sz), trigger=True),
+                                             comp("water_Script_forparticle", water_rippleEffect="Effects/Ripple")]))
+        # Just above the waves the on-foot camera lets go and watches the fall.
+        self.children.append(obj("CamRelease", tag="forunparentcam", position=[cx, 1.75, cz],
+                                 components=[box_collider((sx, 2.5, sz), trigger=True)]))
         start = obj("StartPoint", position=[0.0, DECK + 0.8, 8.0])
         return obj(f"Level{self.index + 1}", active=False,
                    components=[comp("LevelController", playerPosition=f"Level{self.index + 1}/StartPoint"),

@@ -77,7 +77,7 @@ def vehicle_prefab(v):
     wheels = [obj(n, position=[x * wheel_x, wheel_y, z * wheel_z], scale=wheel_r / 0.35,
                   components=[mesh("wheel", "tyre", "rim")])
               for n, x, z in [("WheelFL", -1, 1), ("WheelFR", 1, 1), ("WheelRL", -1, -1), ("WheelRR", 1, -1)]]
-    children = [obj("Body", scale=s, components=[mesh("car_body", body_mat, "glass", "headlight", "taillight", "tyre")])]
+    children = [obj("Body", scale=s, components=[mesh("car_body", body_mat, "tyre", "glass", "headlight", "taillight")])]
     children += wheels + cams + [
         obj("HandleTrigger", tag="HandleTrigger", position=[-1.9 * s, 0.9, 0.3],
             components=[box_collider((1.4, 2.2, 1.6), trigger=True),
@@ -87,10 +87,12 @@ def vehicle_prefab(v):
             children=[obj("Panel", position=[0.0, 0.05, -0.55], scale=[0.08, 0.55, 1.1],
                           components=[mesh("box", body_mat)])]),
         obj("Seat", position=[-0.38 * s, 0.05, -0.1]),
-        obj("Exhaust", active=False, position=[0.35, 0.45, -2.2 * s],
-            components=[comp("ParticleSystem", playOnAwake=True, loop=True, emissionRate=90, startLifetime=0.35,
-                             startSpeed=7, startSize=0.45, endSize=0.1, startColor=[0.4, 0.7, 1.0, 1],
-                             endColor=[1.0, 0.4, 0.1, 0], spreadAngle=12, additive=True, worldSpace=True)]),
+        obj("Exhaust", active=False, position=[0.0, 0.45, -2.2 * s], rotation=[-90, 0, 0],
+            components=[comp("ParticleSystem", playOnAwake=True, loop=True, emissionRate=80, startLifetime=0.25,
+                             startSpeed=7, startSize=0.4, endSize=0.1, startColor=[0.45, 0.75, 1.0, 1],
+                             endColor=[1.0, 0.45, 0.1, 0], spreadAngle=8, additive=True, worldSpace=False)]),
+        obj("Blast", tag="Blast", position=[0.0, 0.4, 2.3 * s],
+            components=[box_collider((1.8, 0.8, 0.6), trigger=True)]),
         obj("Engine", components=[comp("AudioSource", clip="engine", loop=True, playOnAwake=True, volume=0.4)]),
         obj("CheckpointSound", components=[comp("AudioSource", clip="checkpoint", volume=0.8)]),
     ]
@@ -104,6 +106,7 @@ def vehicle_prefab(v):
              starsPickUpAfterEffect="Effects/StarBurst", nitroPickUpAfterEffect="Effects/NitroBurst",
              CheckPointsound="./CheckpointSound", PlayerSpeed="Canvas/HUD/DrivingUI/Speed/Value"),
         comp("LevelCompleteScript"),
+        comp("NitroExhauseEnable", exhaust="./Exhaust"),
         comp("AudioSource", clip="chime_nitro", volume=0.8),
     ]
     return obj(name, tag="Player", components=comps, children=children)
@@ -118,7 +121,9 @@ def driver_prefab():
         obj("DeathEffect", active=False, position=[0, 1.0, 0],
             components=[comp("ParticleSystem", playOnAwake=True, loop=False, burstOnPlay=40, startLifetime=1.2,
                              startSpeed=4, startSize=0.5, endSize=1.2, startColor=[0.9, 0.9, 0.9, 0.9],
-                             endColor=[0.5, 0.5, 0.5, 0], gravity=1.0, spreadAngle=180)]),
+                             endColor=[0.5, 0.5, 0.5, 0], gravity=1.0, spreadAngle=180)],
+            children=[obj("FallCam", position=[0, 3, -6], rotation=[22, 0, 0],
+                          components=[comp("Camera", depth=12)])]),
     ]
     return obj("TpsPlayer", tag="TpsPlayer", active=False, children=children, components=[
         comp("RigidBody", mass=70, freezeRotation=True, collisionDetectionMode=1),
@@ -130,6 +135,7 @@ def driver_prefab():
         comp("CharacterBody", material="driver_red", skinMaterial="skin"),
         comp("Ragdoll"),
         comp("AudioSource", clip="die", volume=0.9),
+        comp("character_WaterCollision", child_camera="./DeathEffect/FallCam"),
         comp("DriveVehicle", characterComponents={
             "myRigidbody": ".", "myCollider": ".", "myNavMeshObstacle": ".", "myThirdPersonCharacter": ".",
             "myThirdPersonUserControl": ".", "thirdPersonCamera": "PlayerCamera"}),
@@ -137,11 +143,16 @@ def driver_prefab():
 
 
 def pickups():
+    def refill(p):
+        # Taking a bottle also refills the nitro tank (and hides the bottle).
+        p["children"].append(obj("Refill", components=[sphere_collider(1.3, trigger=True), comp("NitroRefiller")]))
+        return p
+
     def pickup(name, tag, mesh_name, material, radius=1.3):
         return obj(name, tag=tag, components=[sphere_collider(radius, trigger=True)],
                    children=[obj("Model", scale=1.6, components=[mesh(mesh_name, material)])])
     return {
         "Star": pickup("Star", "Star", "star", "gold"),
         "Heart": pickup("Heart", "Hearth", "heart", "heart"),
-        "NitroBottle": pickup("NitroBottle", "Nitro", "nitro_bottle", "nitro"),
+        "NitroBottle": refill(pickup("NitroBottle", "Nitro", "nitro_bottle", "nitro")),
     }

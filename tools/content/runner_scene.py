@@ -1,7 +1,7 @@
 """RunnerScene: every single-player level, every vehicle, the driver, the
 cameras and the in-level interface."""
 from scene import box_collider, call, comp, mesh, obj, sphere_collider
-from ui import (ACCENT, BLUE, DARK, GOLD, GREEN, RED, WHITE, button, canvas, icon, image, label, node,
+from ui import (ACCENT, DARK_BLUE, BLUE, DARK, GOLD, GREEN, RED, WHITE, button, canvas, icon, image, label, node,
                 panel, text)
 import levels
 
@@ -34,6 +34,11 @@ def effects():
         burst("StarBurst", [1.0, 0.85, 0.2, 1]),
         burst("HeartBurst", [1.0, 0.3, 0.4, 1]),
         burst("NitroBurst", [0.3, 0.7, 1.0, 1]),
+        obj("Ripple", active=False, components=[
+            comp("ParticleSystem", playOnAwake=True, loop=False, burstOnPlay=40, startSpeed=4, startSize=0.6,
+                 endSize=1.6, startColor=[0.85, 0.93, 1, 0.9], endColor=[0.85, 0.93, 1, 0], gravity=1,
+                 spreadAngle=60),
+            comp("AudioSource", clip="splash", playOnAwake=True)]),
     ])
 
 
@@ -53,6 +58,7 @@ def hud():
                    size=(64, 64), color=DARK, icon="pause")
     pause["components"][0]["pivot"] = [1, 0]
 
+    ctl = f"{UIM}/DrivingUI/Controls"
     steer_left = button("SteerLeft", None, [], anchor=(0, 1), pos=(30, -30), size=(120, 120), color=[1, 1, 1, 0.25],
                         icon="arrow", extra=[comp("HoldButton")])
     steer_left["components"][0]["pivot"] = [0, 1]
@@ -61,19 +67,43 @@ def hud():
     steer_right = button("SteerRight", None, [], anchor=(0, 1), pos=(170, -30), size=(120, 120),
                          color=[1, 1, 1, 0.25], icon="arrow", extra=[comp("HoldButton")])
     steer_right["components"][0]["pivot"] = [0, 1]
-    steer_right["children"][0]["components"].append(comp("Collider")) if False else None
+    buttons_steer = node("ButtonsSteer", stretch=True, children=[
+        steer_left, steer_right,
+        obj("Steering", components=[comp("OnScreenAxis", axis="Horizontal", positive=f"{ctl}/ButtonsSteer/SteerRight",
+                                         negative=f"{ctl}/ButtonsSteer/SteerLeft")]),
+    ])
+    wheel = node("Wheel", anchor=(0, 1), pos=(150, -150), size=(200, 200), pivot=(0.5, 0.5),
+                 comps=[image([1, 1, 1, 0.85], texture="wheel", shape="rect"), comp("SteeringWheel", maxAngle=180)])
+    wheel_steer = node("WheelSteer", stretch=True, active=False, children=[
+        wheel, obj("WheelAxis", components=[comp("OnScreenAxis", axis="Horizontal", wheel=f"{ctl}/WheelSteer/Wheel")])])
+    tilt_steer = node("TiltSteer", stretch=True, active=False, children=[
+        label("Hint", "Steer with the mouse", anchor=(0, 1), pos=(30, -40), size=(320, 40), size_pt=20, h="left",
+              pivot=(0, 1), color=[1, 1, 1, 0.8]),
+        obj("Tilt", components=[comp("TiltSteering")])])
     gas = button("Gas", None, [], anchor=(1, 1), pos=(-30, -30), size=(110, 150), color=[0.2, 0.8, 0.3, 0.45],
                  icon="pedal", extra=[comp("HoldButton")])
     gas["components"][0]["pivot"] = [1, 1]
     brake = button("Brake", None, [], anchor=(1, 1), pos=(-160, -30), size=(110, 120), color=[0.9, 0.25, 0.2, 0.45],
-                   icon="pedal", extra=[comp("HoldButton")])
+                   icon="pedal", extra=[comp("HoldButton", onDown=[call("BrakeSound", "BrakeSoundHandler", "onBrakeDown")],
+                                             onUp=[call("BrakeSound", "BrakeSoundHandler", "onBrakeUp")])])
     brake["components"][0]["pivot"] = [1, 1]
-    controls = node("Controls", stretch=True, active=False, children=[
-        steer_left, steer_right, gas, brake,
-        obj("Steering", components=[comp("OnScreenAxis", axis="Horizontal", positive=f"{UIM}/DrivingUI/Controls/SteerRight",
-                                         negative=f"{UIM}/DrivingUI/Controls/SteerLeft")]),
-        obj("Throttle", components=[comp("OnScreenAxis", axis="Vertical", positive=f"{UIM}/DrivingUI/Controls/Gas",
-                                         negative=f"{UIM}/DrivingUI/Controls/Brake")]),
+    nitro = node("Nitro", anchor=(1, 1), pos=(-30, -200), size=(110, 110), pivot=(1, 1),
+                 comps=[image([0.15, 0.55, 1, 0.5], shape="circle"),
+                        comp("HoldButton", onDown=[call("NitroControl", "NitroCustom", "onButtonDown")],
+                             onUp=[call("NitroControl", "NitroCustom", "onButtonUp")])],
+                 children=[node("Gauge", stretch=True, inset=8,
+                                comps=[image([0.35, 0.85, 1, 0.9], shape="circle", fill="radial", fill_amount=1,
+                                             raycast=False), comp("Image", fillOrigin=2) if False else None][:1]),
+                           label("Label", "N2O", size=(100, 40), size_pt=26, bold=True)])
+    nitro["children"][0]["components"][1]["fillOrigin"] = 2
+    controls = node("Controls", stretch=True, active=False,
+                    comps=[comp("ControlScheme", buttonsControls=f"{ctl}/ButtonsSteer", tiltControls=f"{ctl}/TiltSteer",
+                                steeringControls=f"{ctl}/WheelSteer"),
+                           comp("DisableBrakeSound", brakeSound="BrakeSound")],
+                    children=[
+        buttons_steer, wheel_steer, tilt_steer, gas, brake, nitro,
+        obj("Throttle", components=[comp("OnScreenAxis", axis="Vertical", positive=f"{ctl}/Gas",
+                                         negative=f"{ctl}/Brake")]),
     ])
     get_out = button("GetOut", "OUT", [call("GetInOut", "GetIn_OutController", "GetOutVehicle")], anchor=(1, 0),
                      pos=(-100, 18), size=(90, 64), color=BLUE, text_size=22)
@@ -167,7 +197,15 @@ def panels():
         button("Resume", "RESUME", [call(UIM, "UIManager", "onResume")], color=GREEN),
         button("Restart", "RESTART", [call(UIM, "UIManager", "onRestart")], color=BLUE),
         button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
-    ])
+        button("Controls", "CONTROLS", [call("Canvas", "ControlSettings", "openSettings")], color=DARK_BLUE),
+    ], size=(520, 500))
+    control_panel = menu_panel("ControlPanel", "CONTROLS", [
+        button("Buttons", "BUTTONS", [call("Canvas", "ControlSettings", "ButtonsControl")], color=BLUE, size=(300, 64)),
+        button("Wheel", "STEERING WHEEL", [call("Canvas", "ControlSettings", "SteeringControl")], color=BLUE,
+               size=(300, 64)),
+        button("Tilt", "TILT (MOUSE)", [call("Canvas", "ControlSettings", "TiltControl")], color=BLUE, size=(300, 64)),
+        button("Back", "BACK", [call("Canvas", "ControlSettings", "close")], color=GREEN),
+    ], size=(520, 500))
     failed = menu_panel("FailedPanel", "LEVEL FAILED", [
         button("Restart", "RESTART", [call(UIM, "UIManager", "onRestart")], color=BLUE),
         button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
@@ -203,7 +241,26 @@ def panels():
                              children=[node("Bar", stretch=True, comps=[image(ACCENT, radius=13)])]),
                        label("Text", "Loading...", anchor=(0.5, 0.7), size=(400, 40), size_pt=26),
                    ])
-    return [countdown, notices, pause, failed, respawn, complete, double, loading]
+    return [countdown, notices, pause, control_panel, failed, respawn, complete, double, loading]
+
+
+def canvas_with_settings():
+    c = canvas("Canvas", [hud()] + panels())
+    c["components"].append(comp("ControlSettings", settingPanel="Canvas/ControlPanel"))
+    return c
+
+
+def nitro_and_brakes():
+    return [
+        obj("NitroControl", components=[
+            comp("AudioSource", clip="nitro_burst"),
+            comp("NitroCustom", gas="Canvas/HUD/DrivingUI/Controls/Gas", followCamera="GameCamera",
+                 Maxspeed_atNitro=240, BrakeTorque_atNitro=5000, EngineTorque_atNitro=7000, nitrouse=5,
+                 nitro_button="Canvas/HUD/DrivingUI/Controls/Nitro",
+                 nitrobtnimage="Canvas/HUD/DrivingUI/Controls/Nitro/Gauge", resetnitro_sound="NitroControl")]),
+        obj("BrakeSound", components=[comp("AudioSource", clip="squeal", loop=True, volume=0.7),
+                                      comp("BrakeSoundHandler", camera="GameCamera")]),
+    ]
 
 
 def build(vehicles, driver_obj, car_objs):
@@ -221,11 +278,11 @@ def build(vehicles, driver_obj, car_objs):
                                          vehicleCamera="GameCamera", playerUI="Canvas/HUD/OnFootUI",
                                          carUI="Canvas/HUD/DrivingUI", getInVehicle="Canvas/HUD/OnFootUI/GetIn")]),
         effects(),
-    ] + level_objs + [
+    ] + nitro_and_brakes() + level_objs + [
         obj("Cars", children=car_objs),
         driver_obj["object"],
         obj("GameCamera", active=False, position=[0, 10, -10],
-            components=[comp("Camera", fieldOfView=60, depth=10), comp("FollowCamera", minFov=55, maxFov=70)]),
+            components=[comp("Camera", fieldOfView=60, depth=10), comp("FollowCamera", minFov=50, maxFov=60)]),
         obj("PlayerCamera", position=[0, 9, -6],
             components=[comp("Camera", fieldOfView=60, depth=5), comp("OrbitCamera", target="TpsPlayer")]),
         obj("CutsceneCamera", active=False, position=[0, 12, 0],
@@ -235,7 +292,7 @@ def build(vehicles, driver_obj, car_objs):
                                                          startSize=0.6, endSize=0.1, startColor=[1, 0.8, 0.2, 1],
                                                          endColor=[1, 0.2, 0.5, 0], gravity=-6, spreadAngle=40,
                                                          additive=True)]),
-        canvas("Canvas", [hud()] + panels()),
+        canvas_with_settings(),
         obj("Starter", components=[comp("CallOnStart", calls=[call(UIM, "UIManager", "ThreeTwoOne")])]),
     ]
     return {"name": "RunnerScene", "objects": objects}

@@ -8,6 +8,7 @@ ACCENT = [1.0, 0.62, 0.10, 1.0]
 GREEN = [0.20, 0.72, 0.32, 1.0]
 RED = [0.88, 0.22, 0.20, 1.0]
 BLUE = [0.18, 0.48, 0.92, 1.0]
+DARK_BLUE = [0.16, 0.24, 0.45, 1.0]
 GOLD = [1.0, 0.82, 0.20, 1.0]
 
 
@@ -67,4 +68,4 @@ def canvas(name, children, sort=0):
 
 
 __all__ = ["rect", "node", "image", "text", "label", "panel", "button", "icon", "canvas", "call",
-           "WHITE", "DARK", "ACCENT", "GREEN", "RED", "BLUE", "GOLD"]
+           "WHITE", "DARK", "DARK_BLUE", "ACCENT", "GREEN", "RED", "BLUE", "GOLD"]
