@@ -2,6 +2,7 @@
 // hooks that destroy things), ray casts, and transforms kept in step with bodies.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -512,6 +513,46 @@ TEST(Colliders, LargeStaticSlabsAreAsExactAsSmallOnes) {
       ++misses;
   }
   EXPECT_EQ(misses, 0);
+}
+
+TEST(Colliders, StaticCollidersFollowWhateverMovesThem) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& post, GameObject& stand, GameObject& cart)> move;
+    glm::vec3 probe;        // where a ray from above must now find the post
+    bool onCart;            // and whether it is part of the cart's body then
+  };
+  const Case cases[] = {
+      {"moved itself", [](GameObject& p, GameObject&, GameObject&) { p.transform().setPosition({5, 0, 0}); },
+       {5, 0, 0}, false},
+      {"parent moved", [](GameObject&, GameObject& s, GameObject&) { s.transform().setLocalPosition({0, 0, 7}); },
+       {2, 0, 7}, false},
+      {"parent turned",
+       [](GameObject&, GameObject& s, GameObject&) { s.transform().setLocalEulerAngles({0, 90, 0}); },
+       {0, 0, -2}, false},
+      {"re-parented onto a body",
+       [](GameObject& p, GameObject&, GameObject& c) {
+         p.transform().setParent(&c.transform(), false);
+         p.transform().setLocalPosition({0, 1, 0});
+       },
+       {-10, 1, 0}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestEngine te;
+    World& w = te->world();
+    GameObject& stand = w.create("Stand");
+    GameObject& post = makeBox(w, "Post", {2, 0, 0}, {0.5f, 2, 0.5f}, false, &stand);
+    GameObject& cart = makeBox(w, "Cart", {-10, 0, 0}, {1, 0.2f, 1});
+    cart.addComponent<RigidBody>().useGravity = false;
+    te.frames(2);
+    k.move(post, stand, cart);
+    te.frames(1);
+    RaycastHit hit;
+    ASSERT_TRUE(PhysicsWorld::get().raycast(k.probe + glm::vec3(0, 10, 0), {0, -1, 0}, 20, hit));
+    EXPECT_EQ(hit.collider, post.getComponent<Collider>());
+    EXPECT_EQ(hit.rigidBody != nullptr, k.onCart);
+  }
 }
 
 }  // namespace

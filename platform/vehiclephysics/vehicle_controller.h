@@ -22,6 +22,18 @@
 //
 // Units: torques in N*m at the wheels (shared by the driven wheels), speeds in
 // km/h, masses in kg, lengths in m, angles in degrees.
+//
+// In a prefab (the values of the "light" preset; wheels hang from y = -0.25):
+//   {"name": "Car", "tag": "Player", "components": [
+//      {"type": "RigidBody"},
+//      {"type": "Collider", "size": [1.8, 0.9, 4.2], "center": [0, 0.15, 0]},
+//      {"type": "VehicleController", "mass": 950, "engineTorque": 1900,
+//       "brakeTorque": 3200, "maxSpeed": 140, "grip": 1.25, "suspensionStiffness": 28,
+//       "centerOfMassHeight": -0.2, "wheelRadius": 0.32, "driveWheels": 1,
+//       "gasPedal": "Canvas/Drive/Gas"}],
+//    "children": [{"name": "WheelFL", "position": [-0.8, -0.25, 1.3]}, ...]}
+// or call "applyTuning" with "light", "truck" or "sports". Wheel objects carry no
+// colliders (they are moved every step).
 #pragma once
 
 #include <memory>
