@@ -266,6 +266,31 @@ TEST(Controller, ParkedKinematicCarDrivesOffWhenMadeDynamic) {
   EXPECT_NEAR(car.transform().position().y, 0.55f, 0.1f);
 }
 
+TEST(Controller, SurvivesItsObjectGoingAwayAndItsBodyBeingRemoved) {
+  TestEngine te;
+  World& w = te->world();
+  buildCourse(w);
+  VehicleController& car = spawnCar(w, *VehicleTuning::find("light"), {0, 0.6f, 0});
+  driveWith(car, [](VehicleController&) { return VehicleControls{.throttle = 1}; });
+  te.run(2);
+  // Hidden and shown again somewhere else (a level restart): it drives on.
+  car.gameObject().setActive(false);
+  te.frames(3);
+  car.transform().setPosition({10, 0.6f, 0});
+  car.gameObject().setActive(true);
+  te.run(2);
+  EXPECT_EQ(car.wheelsOnGround(), 4);
+  EXPECT_GT(car.forwardSpeed(), 4.0f);
+  EXPECT_NEAR(car.transform().position().x, 10, 0.5f);
+  // Without its rigid body there is nothing to drive, and nothing breaks.
+  w.destroy(*car.body());
+  te.run(1);
+  EXPECT_EQ(car.body(), nullptr);
+  EXPECT_EQ(car.currentSpeed(), 0);
+  w.destroy(car.gameObject());
+  te.frames(2);
+}
+
 TEST(Controller, WheelsIgnoreTriggersOnTheRoadWhichStillFire) {
   struct Count : Component {
     int enters = 0, exits = 0;
