@@ -53,6 +53,35 @@ TEST(Water, OnlyTheDriversBodyDrownsAndTheRippleFollowsTheLatestEntry) {
   EXPECT_EQ(ripple.transform().position(), glm::vec3(7, 0, -2));
 }
 
+TEST(Water, ALimpBodyOfManyPartsDrownsOnceUntilItComesOutAgain) {
+  TestEngine te;
+  World& w = te->world();
+  // A bare level manager: its fail routine still runs and reports each drowning.
+  GameObject& gmObj = w.create("GameManager");
+  gmObj.addComponent<GameManager>();
+  GameManager::instance = gmObj.getComponent<GameManager>();
+  auto& water = w.create("Water").addComponent<water_Script_forparticle>();
+  GameObject& body = w.create("Driver Ragdoll");
+  std::vector<Collider*> parts;
+  for (const char* n : {"Pelvis", "Torso", "Head"}) {
+    GameObject& part = w.create(n, &body);
+    part.setTag("TpsPlayer");
+    parts.push_back(&part.addComponent<Collider>());
+  }
+  auto fails = [&] {
+    size_t n = 0;
+    for (auto& l : te->events().linesOfType("analytics")) n += l.find("\"fail\"") != std::string::npos;
+    return n;
+  };
+  for (Collider* c : parts) water.onTriggerEnter(*c);  // one fail routine, not three
+  te.run(3.1);
+  EXPECT_EQ(fails(), 1u);
+  for (Collider* c : parts) water.onTriggerExit(*c);
+  water.onTriggerEnter(*parts[0]);  // out and back in: a second drowning
+  te.run(3.1);
+  EXPECT_EQ(fails(), 2u);
+}
+
 TEST(Water, TheReleaseZoneDetachesTheCameraWhereItIs) {
   TestEngine te;
   World& w = te->world();

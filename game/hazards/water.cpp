@@ -6,8 +6,34 @@
 
 namespace sd {
 
+namespace {
+GameObject* bodyRoot(GameObject& o) {
+  GameObject* r = &o;
+  while (r->parent()) r = r->parent();
+  return r;
+}
+}  // namespace
+
+void water_Script_forparticle::onTriggerExit(Collider& other) {
+  if (!other.gameObject().compareTag("TpsPlayer")) return;
+  GameObject* root = bodyRoot(other.gameObject());
+  for (auto it = bodies_.begin(); it != bodies_.end(); ++it)
+    if (it->root == root && --it->partsInside <= 0) {
+      bodies_.erase(it);
+      return;
+    }
+}
+
 void water_Script_forparticle::onTriggerEnter(Collider& other) {
   if (!other.gameObject().compareTag("TpsPlayer")) return;
+  GameObject* root = bodyRoot(other.gameObject());
+  std::erase_if(bodies_, [](const Body& b) { return !b.root; });
+  for (Body& b : bodies_)
+    if (b.root == root) {
+      ++b.partsInside;
+      return;  // another part of a body already in the water
+    }
+  bodies_.push_back({root, 1});
   GameManager* gm = GameManager::instance.get();
   if (!gm) return;
   gm->failbyDrowninwater();

@@ -14,6 +14,8 @@
 // while the body sinks. It stays detached for the rest of the level.
 #pragma once
 
+#include <vector>
+
 #include "engine/handle.h"
 #include "engine/object.h"
 
@@ -24,6 +26,16 @@ class water_Script_forparticle : public Component {
   Ref<GameObject> water_rippleEffect;  // inactive until a drowning
 
   void onTriggerEnter(Collider& other) override;
+  void onTriggerExit(Collider& other) override;
+
+ private:
+  // A limp body is many colliders; it drowns once when its first part goes in,
+  // and again only after all of it has come out and gone back in.
+  struct Body {
+    Ref<GameObject> root;
+    int partsInside = 0;
+  };
+  std::vector<Body> bodies_;
 };
 
 class character_WaterCollision : public Component {

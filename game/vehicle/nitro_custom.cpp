@@ -40,6 +40,7 @@ void NitroCustom::onButtonDown() {
   holdGasPedal(gas.get(), true);
   cam->minFov = kBoostMinFov;
   cam->maxFov = kBoostMaxFov;
+  emitEvent("nitro", {{"on", true}, {"minFov", cam->minFov}, {"maxFov", cam->maxFov}});
   car->maxSpeed = Maxspeed_atNitro;
   car->brakeTorque = BrakeTorque_atNitro;
   car->engineTorque = EngineTorque_atNitro;
@@ -53,6 +54,7 @@ void NitroCustom::onButtonUp() {
   if (FollowCamera* cam = followCamera.get()) {
     cam->minFov = kNormalMinFov;
     cam->maxFov = kNormalMaxFov;
+    emitEvent("nitro", {{"on", false}, {"minFov", cam->minFov}, {"maxFov", cam->maxFov}});
   }
   // Put back on the car that was boosted, even if the camera has let it go
   // meanwhile; without a saving press there is nothing to put back.
