@@ -139,8 +139,9 @@ def ui_manager_fields():
     )
 
 
-def notice(name, caption, color):
-    return panel(name, anchor=(0.5, 0), pos=(0, 96), size=(420, 56), color=color, active=False,
+def notice(name, caption, color, row=0):
+    # Each kind of notice has its own row, so two at once never cover each other.
+    return panel(name, anchor=(0.5, 0), pos=(0, 92 + 64 * row), size=(420, 56), color=color, active=False,
                  extra=[comp("hideObject", time=2.0)],
                  children=[label("Text", caption, size=(400, 50), size_pt=26, bold=True)])
 
@@ -225,9 +226,9 @@ def panels():
     notices = node("Notices", stretch=True, children=[
         notice("Saved", "Position saved", [0.15, 0.45, 0.85, 0.9]),
         notice("Restored", "Position restored", [0.15, 0.55, 0.35, 0.9]),
-        notice("Star", "+10 coins", [0.75, 0.55, 0.05, 0.9]),
-        notice("Heart", "+1 heart", [0.75, 0.15, 0.25, 0.9]),
-        notice("NoVideo", "No video available", [0.4, 0.4, 0.4, 0.9]),
+        notice("Star", "+10 coins", [0.75, 0.55, 0.05, 0.9], row=1),
+        notice("Heart", "+1 heart", [0.75, 0.15, 0.25, 0.9], row=2),
+        notice("NoVideo", "No video available", [0.4, 0.4, 0.4, 0.9], row=1),
     ])
     loading = node("Loading", stretch=True, active=False,
                    comps=[image([0.05, 0.08, 0.16, 1], shape="rect"),
