@@ -80,20 +80,15 @@ void CharacterSelection::Left() {
 }
 
 void CharacterSelection::Buy() {
-  if (CharcterIndex >= 0 && CharcterIndex < count()) {
-    if (progress::buy(store(), ownershipKey(CharcterIndex), CharacterPrice[CharcterIndex],
-                      coinsPref) == progress::BuyResult::NotEnoughCoins) {
-      menu::showInsufficientCoins();
-    } else {
-      UpdatePlayerStatus();
-      menu::showPurchasedSuccessfully();
-      menu::updateCash();
-      // The same text as a vehicle bought.
-      Analytics::progression(ProgressionStatus::Start,
-                             "Unlocked Car " + std::to_string(CharcterIndex + 1));
-    }
+  if (CharcterIndex < 0 || CharcterIndex >= count()) {
+    menu::forwardClick();
+    return;
   }
-  menu::forwardClick();
+  const int bought = CharcterIndex;
+  if (menu::buyWithCoins(ownershipKey(bought), CharacterPrice[bought], coinsPref,
+                         [this] { UpdatePlayerStatus(); }))
+    // The same text as a vehicle bought.
+    Analytics::progression(ProgressionStatus::Start, "Unlocked Car " + std::to_string(bought + 1));
 }
 
 void CharacterSelection::Deactivate_AllCharater() {

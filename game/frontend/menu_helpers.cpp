@@ -1,8 +1,10 @@
 #include "game/frontend/menu_helpers.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/engine.h"
 #include "engine/ui/graphics.h"
 #include "game/frontend/main_menu_handler.h"
+#include "game/progress/progress.h"
 #include "platform/uianim/ui_animation.h"
 
 namespace sd::menu {
@@ -64,6 +66,20 @@ void showPurchasedSuccessfully() {
 }
 void updateCash() {
   if (auto* m = menuHandler()) m->UpdateCash();
+}
+
+bool buyWithCoins(const std::string& ownershipKey, int price, const std::string& coinsKey,
+                  const std::function<void()>& refresh) {
+  bool bought = progress::buy(store(), ownershipKey, price, coinsKey) == progress::BuyResult::Bought;
+  if (!bought) {
+    showInsufficientCoins();
+  } else {
+    if (refresh) refresh();
+    showPurchasedSuccessfully();
+    updateCash();
+  }
+  forwardClick();
+  return bought;
 }
 
 }  // namespace sd::menu

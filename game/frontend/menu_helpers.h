@@ -6,6 +6,9 @@
 // every helper does nothing for a null reference.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <string>
 #include <vector>
 
@@ -67,6 +70,13 @@ void backClick();
 void showInsufficientCoins();
 void showPurchasedSuccessfully();
 void updateCash();
+
+// The shops' one buying flow: pays `price` from `coinsKey` for `ownershipKey`;
+// short of coins shows the shortage notice and changes nothing; bought, runs
+// `refresh`, shows the success notice and updates the coin labels. Either way
+// the forward click sounds. True when bought.
+bool buyWithCoins(const std::string& ownershipKey, int price, const std::string& coinsKey,
+                  const std::function<void()>& refresh);
 
 }  // namespace menu
 }  // namespace sd

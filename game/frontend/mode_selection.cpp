@@ -124,17 +124,13 @@ void SubModeSelection::CheckTracks() {
 }
 
 void SubModeSelection::Buy() {
-  if (trackindex >= 0 && trackindex < static_cast<int>(TrackPrice.size())) {
-    if (progress::buy(store(), pPref + std::to_string(trackindex), TrackPrice[trackindex],
-                      coinsPref) == progress::BuyResult::NotEnoughCoins) {
-      menu::showInsufficientCoins();
-    } else {
-      UpdateTrackStatus(trackindex);
-      menu::showPurchasedSuccessfully();
-      menu::updateCash();
-    }
+  if (trackindex < 0 || trackindex >= static_cast<int>(TrackPrice.size())) {
+    menu::forwardClick();
+    return;
   }
-  menu::forwardClick();
+  const int track = trackindex;
+  menu::buyWithCoins(pPref + std::to_string(track), TrackPrice[track], coinsPref,
+                     [this, track] { UpdateTrackStatus(track); });
 }
 
 SD_COMPONENT(ModeSelectionScript) {

@@ -138,19 +138,14 @@ void PlayerSelection::Left() {
 }
 
 void PlayerSelection::Buy() {
-  if (const int* price = at(playerPrice, playerIndex)) {
-    if (progress::buy(store(), ownershipKey(playerIndex), *price, coinsPref) ==
-        progress::BuyResult::NotEnoughCoins) {
-      menu::showInsufficientCoins();
-    } else {
-      UpdatePlayerStatus();
-      menu::showPurchasedSuccessfully();
-      menu::updateCash();
-      Analytics::progression(ProgressionStatus::Start,
-                             "Unlocked Car " + std::to_string(playerIndex + 1));
-    }
+  const int* price = at(playerPrice, playerIndex);
+  if (!price) {
+    menu::forwardClick();
+    return;
   }
-  menu::forwardClick();
+  const int bought = playerIndex;
+  if (menu::buyWithCoins(ownershipKey(bought), *price, coinsPref, [this] { UpdatePlayerStatus(); }))
+    Analytics::progression(ProgressionStatus::Start, "Unlocked Car " + std::to_string(bought + 1));
 }
 
 void PlayerSelection::deactiveallplayers() {
