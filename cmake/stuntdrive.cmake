@@ -1,7 +1,8 @@
 # sd_module(NAME DIR [FLAT] [DEPS ...] [TEST_DEPS ...])
 # FLAT: only the .cpp files directly in DIR (its subfolders are modules of their own).
-# One static library per folder: every .cpp under DIR that is not a test.
-# Every *_test.cpp under DIR goes into NAME_tests, registered with CTest.
+# One shared library per folder (so component registration always runs): every .cpp under DIR that is not a test.
+# Every *_test.cpp under DIR goes into NAME_tests, registered with CTest; test
+# programs get their display-less environment from sd_testing.
 # Adding a unit or its test needs no edit here: re-run cmake (CONFIGURE_DEPENDS).
 function(sd_module NAME DIR)
   cmake_parse_arguments(M "FLAT" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -32,7 +33,6 @@ function(sd_module NAME DIR)
   if(tests)
     add_executable(${NAME}_tests ${tests})
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} sd_testing ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0;LP_NUM_THREADS=2")
+    gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
