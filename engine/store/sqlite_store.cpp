@@ -407,6 +407,35 @@ void SqliteStore::setString(std::string_view key, std::string_view value) {
   notifyWrite(it->first, it->second);
 }
 
+void SqliteStore::setMany(const std::vector<StoreEntry>& entries) {
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  bool inTransaction = rc == SQLITE_OK;
+  for (const StoreEntry& e : entries) {
+    values_.insert_or_assign(e.key, e.value);
+    sqlite3_bind_text(upsert_, 1, e.key.data(), static_cast<int>(e.key.size()), SQLITE_STATIC);
+    if (auto* i = std::get_if<int32_t>(&e.value)) {
+      sqlite3_bind_text(upsert_, 2, kIntType, -1, SQLITE_STATIC);
+      sqlite3_bind_int(upsert_, 3, *i);
+    } else {
+      const std::string& text = std::get<std::string>(e.value);
+      sqlite3_bind_text(upsert_, 2, kStringType, -1, SQLITE_STATIC);
+      sqlite3_bind_text(upsert_, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    commit(upsert_, "write");
+  }
+  if (inTransaction) {
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (!failing_ && errorHandler_)
+        errorHandler_("progress store: a write in " + file_.string() + " failed (" +
+                      sqliteMessage(db_, rc) + "); progress may not be saved");
+      failing_ = true;
+    }
+  }
+  for (const StoreEntry& e : entries) notifyWrite(e.key, values_.find(e.key)->second);
+}
+
 void SqliteStore::remove(std::string_view key) {
   // The file is asked even when memory has no such key: a row that could not be
   // read at open is not in memory but still goes.

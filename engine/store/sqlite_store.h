@@ -64,6 +64,8 @@ class SqliteStore final : public Store {
   void setInt(std::string_view key, int32_t value) override;
   void setString(std::string_view key, std::string_view value) override;
   bool has(std::string_view key) const override;
+  // One transaction for all of them.
+  void setMany(const std::vector<StoreEntry>& entries) override;
   void remove(std::string_view key) override;
   std::vector<StoreEntry> entries() const override;
   void clear() override;

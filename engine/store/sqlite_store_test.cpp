@@ -140,6 +140,31 @@ TEST_F(SqliteStoreTest, SigkillLosesNoAcknowledgedWrite) {
   }
 }
 
+// Purchases write the new balance and the item together: a kill at any moment
+// leaves a store where the coins spent match the items owned exactly.
+TEST_F(SqliteStoreTest, AKillNeverSplitsAPurchase) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto s = SqliteStore::open(file, nullptr);
+    if (!s) _exit(2);
+    s->setInt("Coins", 100000);
+    for (int32_t i = 0; i < 100000; ++i)
+      s->setMany({{"Coins", 100000 - (i + 1)}, {"Item" + std::to_string(i), int32_t{1}}});
+    _exit(0);
+  }
+  usleep(150 * 1000);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own";
+  auto s = open();
+  int owned = 0;
+  for (const StoreEntry& e : s->entries()) owned += e.key.rfind("Item", 0) == 0;
+  ASSERT_GT(owned, 0);
+  EXPECT_EQ(s->getInt("Coins"), 100000 - owned);
+}
+
 struct Damage {
   const char* name;
   std::function<void(const fs::path&)> make;

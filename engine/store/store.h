@@ -35,6 +35,16 @@ class Store {
   virtual void setInt(std::string_view key, int32_t value) = 0;
   virtual void setString(std::string_view key, std::string_view value) = 0;
   virtual bool has(std::string_view key) const = 0;
+  // Writes several entries as one: after a crash either all of them are saved or
+  // none (a purchase must never take the coins without giving the item).
+  virtual void setMany(const std::vector<StoreEntry>& entries) {
+    for (const StoreEntry& e : entries) {
+      if (auto* i = std::get_if<int32_t>(&e.value))
+        setInt(e.key, *i);
+      else
+        setString(e.key, std::get<std::string>(e.value));
+    }
+  }
   // Removes `key`; absent keys are ignored.
   virtual void remove(std::string_view key) = 0;
   // Every entry, sorted by key (for export and inspection).

@@ -38,8 +38,10 @@ BuyResult buy(Store& store, std::string_view ownershipKey, int32_t price,
               std::string_view coinsKey) {
   const int32_t balance = store.getInt(coinsKey, 0);
   if (balance < price) return BuyResult::NotEnoughCoins;
-  store.setInt(coinsKey, saturate(int64_t{balance} - price));
-  store.setInt(ownershipKey, 1);
+  // Coins first, then the item, as one write: a crash in between can never take
+  // the coins and leave the item locked.
+  store.setMany({{std::string(coinsKey), saturate(int64_t{balance} - price)},
+                 {std::string(ownershipKey), int32_t{1}}});
   return BuyResult::Bought;
 }
 
