@@ -403,7 +403,20 @@ void Animator::update(float dt) {
   }
 }
 
-void Animator::onCreate() { bind(); }
+void Animator::onCreate() {
+  bind();
+  shownBefore_ = false;  // a copy starts over
+}
+
+void Animator::onEnable() {
+  const bool restart = restartOnEnable && shownBefore_;
+  shownBefore_ = true;
+  if (!restart) return;
+  bind();
+  if (!controller) return;
+  for (size_t li = 0; li < controller->layers.size(); ++li)
+    enter(static_cast<int>(li), controller->layers[li].defaultState, 0);
+}
 
 void Animator::onPhysicsStep() {
   if (animatePhysics) update(deltaTime());
@@ -417,6 +430,7 @@ SD_COMPONENT(Animator) {
   t.field("controller", &Animator::controller);
   t.field("animatePhysics", &Animator::animatePhysics);
   t.field("speed", &Animator::speed);
+  t.field("restartOnEnable", &Animator::restartOnEnable);
   t.method("play", &Animator::playState);
   t.method("setTrigger", &Animator::setTriggerNamed);
 }

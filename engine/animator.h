@@ -127,6 +127,10 @@ class Animator : public Component {
   bool animatePhysics = true;
   // Multiplies every state's speed; 0 freezes the animator.
   float speed = 1;
+  // Each time the object is shown again (enabled after having been disabled),
+  // every layer restarts in its default state at normalised time 0; parameters
+  // keep their values. Off: a hidden animator resumes where it stopped.
+  bool restartOnEnable = false;
 
   // Replaces the controller and resets parameters and layers to their defaults.
   void setController(std::shared_ptr<AnimatorController> c);
@@ -165,6 +169,7 @@ class Animator : public Component {
   void update(float dt);
 
   void onCreate() override;
+  void onEnable() override;
   void onPhysicsStep() override;
   void onFrame() override;
 
@@ -191,6 +196,7 @@ class Animator : public Component {
   mutable std::vector<LayerState> layers_;
   mutable std::shared_ptr<AnimatorController> bound_;  // what values_ were made for
   mutable std::unordered_set<std::string> warned_;
+  bool shownBefore_ = false;  // onEnable ran since onCreate (restartOnEnable)
 };
 
 }  // namespace sd

@@ -169,6 +169,25 @@ TEST_F(AnimatorFixture, ClipReachesOneAfterItsLengthInGameTime) {
   EXPECT_EQ(anim.normalizedTime(), t);
 }
 
+// A hidden animator resumes where it stopped, unless it restarts on being shown again.
+TEST_F(AnimatorFixture, ShownAgainItResumesOrRestartsInTheDefaultState) {
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart);
+    anim.restartOnEnable = restart;
+    eng.frames(1);
+    anim.play("B", 0, 0.25f);
+    anim.setFloat("Status", 0.3f);  // fires nothing from A or B
+    const int changes = anim.stateChanges();
+    obj.setActive(false);
+    obj.setActive(true);
+    EXPECT_EQ(anim.currentStateName(), restart ? "A" : "B");
+    EXPECT_FLOAT_EQ(anim.normalizedTime(), restart ? 0.0f : 0.25f);
+    EXPECT_EQ(anim.stateChanges(), changes + (restart ? 1 : 0));
+    EXPECT_FLOAT_EQ(anim.getFloat("Status"), 0.3f);  // parameters are kept
+    anim.setFloat("Status", 0);
+  }
+}
+
 TEST(AnimatorController, BadFilesAreRefusedNamingWhatIsWrong) {
   struct Case {
     const char* json;
