@@ -720,9 +720,30 @@ def props():
     return out
 
 
+# Where a slot holds its vehicle: on the turntable, nose toward the camera's left.
+SLOT_PLACE = [0, TURNTABLE_TOP, 0]
+SLOT_HEADING = 215
+# The drop-in: from this high above, turning this much on the way down.
+SLOT_DROP = 2.5
+SLOT_TWIST = 45
+
+
+def slot_poses():
+    x, y, z = SLOT_PLACE
+    place = dict(position=SLOT_PLACE, rotation=[0, SLOT_HEADING, 0])
+    return comp("AnimatorPose", poses=[
+        dict(state="Playerin", **place,
+             **{"from": dict(position=[x, y + SLOT_DROP, z], rotation=[0, SLOT_HEADING - SLOT_TWIST, 0])}),
+        # The vehicle is on the turntable by now; the empty slot sinks out of view.
+        dict(state="Playerout", position=[x, y - 3.0, z], rotation=[0, SLOT_HEADING, 0]),
+    ])
+
+
 def showcase(vehicles):
-    slots = [obj(v["object"], active=False, position=[0, TURNTABLE_TOP, 0], rotation=[0, 215, 0],
-                 components=[comp("Animator", controller="menu_slot"),
+    # Each showing of a slot drops its vehicle in again (restartOnEnable), and the
+    # drop (menu_slot "Playerin", 0.8 s) lands before unParent lets it go at 1 s.
+    slots = [obj(v["object"], active=False, position=SLOT_PLACE, rotation=[0, SLOT_HEADING, 0],
+                 components=[comp("Animator", controller="menu_slot", restartOnEnable=True), slot_poses(),
                              comp("unParent", rotatingplatform="Showroom/Turntable", releaseAfter=1.0)],
                  children=[obj("Holder", children=[obj("Marker")])]) for v in vehicles]
     models = [obj(f"Menu{v['object']}", prefab=f"Menu{v['object']}", active=False) for v in vehicles]
@@ -747,8 +768,20 @@ def drivers(characters):
     return obj("Drivers", children=out)
 
 
+# The camera rig's views, as offsets of the rig (the camera keeps its place on it):
+# the main menu's wide view (Idle), the close view of the driver stand and of a
+# vehicle that has landed (In), and the pulled-back view a vehicle drops into (Out).
+CAMERA_VIEWS = {
+    "Idle": dict(position=[0, 0, 0], rotation=[0, 0, 0]),
+    "In": dict(position=[0, -0.3, 1.6], rotation=[0, 0, 0]),
+    "Out": dict(position=[0, 0.8, -2.0], rotation=[0, 0, 0]),
+}
+
+
 def camera_rig():
-    return obj("CameraRig", components=[comp("Animator", controller="menu_camera", animatePhysics=False)], children=[
+    poses = comp("AnimatorPose", poses=[dict(state=s, **v) for s, v in CAMERA_VIEWS.items()])
+    return obj("CameraRig", components=[comp("Animator", controller="menu_camera", animatePhysics=False), poses],
+               children=[
         obj("MainCamera", tag="MainCamera", position=[0, 2.3, -8.2], rotation=[9, 0, 0],
             components=[comp("Camera", fieldOfView=48, depth=0, farClipPlane=400)]),
     ])
@@ -845,7 +878,10 @@ def multiplayer_scene():
 # --- animator controllers ----------------------------------------------------------------------
 
 ANIMATORS = {
-    # The camera rig: "Incamera" looks at the driver stand, "outcamera" at the turntable.
+    # The camera rig: "Incamera" moves in close (the driver stand, a landed vehicle),
+    # "outcamera" pulls back for a vehicle dropping in. A trigger fired in the view it
+    # asks for is used up there (a self transition), so it cannot linger and send the
+    # camera straight back the next time the other one is fired.
     "menu_camera": {
         "parameters": [{"name": "Incamera", "type": "trigger"}, {"name": "outcamera", "type": "trigger"}],
         "layers": [{"name": "Base", "default": "Idle", "states": [
@@ -853,16 +889,18 @@ ANIMATORS = {
                 {"to": "In", "conditions": [{"parameter": "Incamera"}]},
                 {"to": "Out", "conditions": [{"parameter": "outcamera"}]}]},
             {"name": "In", "length": 0.8, "transitions": [
-                {"to": "Out", "conditions": [{"parameter": "outcamera"}]}]},
-            {"name": "Out", "length": 0.8, "transitions": [
+                {"to": "Out", "conditions": [{"parameter": "outcamera"}]},
                 {"to": "In", "conditions": [{"parameter": "Incamera"}]}]},
+            {"name": "Out", "length": 0.8, "transitions": [
+                {"to": "In", "conditions": [{"parameter": "Incamera"}]},
+                {"to": "Out", "conditions": [{"parameter": "outcamera"}]}]},
         ]}],
     },
     # A showcase slot: drops its vehicle in, then lets it go onto the turntable.
     "menu_slot": {
         "parameters": [],
         "layers": [{"name": "Base", "default": "Playerin", "states": [
-            {"name": "Playerin", "length": 1.0},
+            {"name": "Playerin", "length": 0.8},
             {"name": "Playerout", "length": 0.5},
         ]}],
     },
