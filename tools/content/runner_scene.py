@@ -295,5 +295,13 @@ def build(vehicles, driver_obj, car_objs):
                                                          additive=True)]),
         canvas_with_settings(),
         obj("Starter", components=[comp("CallOnStart", calls=[call(UIM, "UIManager", "ThreeTwoOne")])]),
+        # Escape opens and closes the pause panel, like its buttons (not over the
+        # end screens).
+        obj("Shortcuts", components=[
+            comp("KeyShortcut", key="Escape", calls=[call(UIM, "UIManager", "onPaused")],
+                 onlyWhenActive="Canvas/HUD", onlyWhenInactive="Canvas/PausePanel"),
+            comp("KeyShortcut", key="Escape", calls=[call(UIM, "UIManager", "onResume")],
+                 onlyWhenActive="Canvas/PausePanel"),
+        ]),
     ]
     return {"name": "RunnerScene", "objects": objects}
