@@ -28,7 +28,7 @@ def level_1():
 
 
 def level_2():
-    c = Course(1, "Harbour Hop", deck="concrete", ramp="ramp_blue")
+    c = Course(1, "Harbour Hop", deck="deck_concrete", ramp="ramp_blue")
     c.island()
     c.road(50, speed=80)
     c.stars(6)
@@ -96,7 +96,7 @@ def level_4():
 
 
 def level_5():
-    c = Course(4, "Sea Serpent", deck="concrete", ramp="ramp_blue")
+    c = Course(4, "Sea Serpent", deck="deck_concrete", ramp="ramp_blue")
     c.island()
     c.road(40, speed=80)
     c.turn(40, radius=45, speed=60)
@@ -144,7 +144,7 @@ def level_6():
 
 
 def level_7():
-    c = Course(6, "Dockside Dash", deck="concrete", ramp="ramp")
+    c = Course(6, "Dockside Dash", deck="deck_concrete", ramp="ramp")
     c.island()
     c.road(50, speed=85)
     c.pickup("Nitro", 10, 0)
@@ -216,7 +216,7 @@ def level_9():
 
 
 def level_10():
-    c = Course(9, "Grand Finale", deck="concrete", ramp="ramp")
+    c = Course(9, "Grand Finale", deck="deck_concrete", ramp="ramp")
     c.island()
     c.road(50, speed=90)
     c.pickup("Nitro", 10, 0)
