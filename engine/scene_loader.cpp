@@ -89,8 +89,8 @@ class Builder : public LoadContext {
     return prefabs_.emplace(name, std::move(v)).first->second;
   }
 
-  void readComponentFields(Component& c, const TypeInfo& t, const Value& spec) {
-    for (auto& [key, val] : spec.members()) {
+  void readComponentFields(Component& c, const TypeInfo& t, const Value& desc) {
+    for (auto& [key, val] : desc.members()) {
       if (key == "type") continue;
       field_ = key;
       if (key == "enabled") {
@@ -110,15 +110,15 @@ class Builder : public LoadContext {
     }
   }
 
-  void addComponent(GameObject& o, const Value& spec) {
-    if (!spec.isObject()) fail("a component must be an object with a \"type\"");
-    const Value* type = spec.get("type");
+  void addComponent(GameObject& o, const Value& desc) {
+    if (!desc.isObject()) fail("a component must be an object with a \"type\"");
+    const Value* type = desc.get("type");
     if (!type || !type->isString()) fail("a component needs a string \"type\"");
     component_ = type->asString();
     const TypeInfo* t = Registry::get().find(type->asString());
     if (!t) fail("unknown component type");
     Component& c = o.attach(t->create(), t->type);
-    readComponentFields(c, *t, spec);
+    readComponentFields(c, *t, desc);
     component_.clear();
   }
 
@@ -223,13 +223,13 @@ class Builder : public LoadContext {
 
   void applyOverrides(GameObject& root, const Value& set) {
     if (!set.isObject()) fail("'set' must be an object of paths");
-    for (auto& [path, spec] : set.members()) {
+    for (auto& [path, desc] : set.members()) {
       GameObject* target = lookup(root, path == "." ? "" : path);
       if (!target) fail("'set': no object at '" + path + "' in the prefab");
       std::string saved = objectPath_;
       objectPath_ = pathOf(*target);
-      if (!spec.isObject()) fail("an override must be an object");
-      for (auto& [key, val] : spec.members()) {
+      if (!desc.isObject()) fail("an override must be an object");
+      for (auto& [key, val] : desc.members()) {
         if (key == "name" || key == "tag" || key == "active" || key == "position" ||
             key == "rotation" || key == "scale")
           continue;
@@ -247,7 +247,7 @@ class Builder : public LoadContext {
         readComponentFields(*c, *t, val);
         component_.clear();
       }
-      applyCommonKeys(*target, spec);
+      applyCommonKeys(*target, desc);
       objectPath_ = saved;
     }
   }

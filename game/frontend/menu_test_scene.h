@@ -19,7 +19,7 @@ namespace sd::testing {
 
 using Json = nlohmann::ordered_json;
 
-struct MenuSceneSpec {
+struct MenuSceneOptions {
   std::vector<int> vehiclePrices{0, 500, 1000, 2000};
   std::vector<int> characterPrices{0, 300, 800};
   int levels = 50;
@@ -57,7 +57,7 @@ inline Json paths(const std::string& prefix, int n, const std::string& suffix = 
   return a;
 }
 
-inline std::string menuSceneText(const MenuSceneSpec& s = {}) {
+inline std::string menuSceneText(const MenuSceneOptions& s = {}) {
   const int nv = static_cast<int>(s.vehiclePrices.size());
   const int nc = static_cast<int>(s.characterPrices.size());
   const int nt = static_cast<int>(s.trackPrices.size());
@@ -307,7 +307,7 @@ inline std::shared_ptr<AnimatorController> menuTestController() {
                                        "menu_test");
 }
 
-inline void loadMenuScene(Engine& e, const MenuSceneSpec& s = {}) {
+inline void loadMenuScene(Engine& e, const MenuSceneOptions& s = {}) {
   e.scenes().loadFromText(menuSceneText(s), "MainMenu");
   auto controller = menuTestController();
   for (Animator* a : e.world().findAll<Animator>(true)) a->setController(controller);

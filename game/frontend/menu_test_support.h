@@ -29,8 +29,8 @@ struct MenuHarness {
     CharacterSelectionFields::selectedCharacterIndex = 0;
   }
 
-  void load(const MenuSceneSpec& spec = {}) {
-    loadMenuScene(*eng, spec);
+  void load(const MenuSceneOptions& options = {}) {
+    loadMenuScene(*eng, options);
     eng.frames(1);
   }
 

@@ -309,8 +309,8 @@ bool RagdollRig::makeJoints() {
 float RagdollRig::jointGap() const {
   float worst = 0;
   for (const Live& l : live_) {
-    btVector3 pa = l.a->getWorldTransform() * toBt(frames_[l.spec].posA);
-    btVector3 pb = l.b->getWorldTransform() * toBt(frames_[l.spec].posB);
+    btVector3 pa = l.a->getWorldTransform() * toBt(frames_[l.joint].posA);
+    btVector3 pb = l.b->getWorldTransform() * toBt(frames_[l.joint].posB);
     worst = std::max(worst, (pa - pb).length());
   }
   return worst;

@@ -153,7 +153,7 @@ class RagdollRig : public Component {
     std::unique_ptr<btTypedConstraint, ConstraintDeleter> constraint;
     btRigidBody* a = nullptr;
     btRigidBody* b = nullptr;
-    size_t spec = 0;
+    size_t joint = 0;
   };
   std::vector<Live> live_;
   // Part frames relative to each body, fixed at the first build so a rebuild
