@@ -1,11 +1,25 @@
 // The windowed frame loop: an SDL2 window with an OpenGL 3.3 core context, the
-// 3D view and the UI drawn every frame.
+// 3D view and the UI.
 //
 // One frame: pump SDL events (to the UI and to sd::Input) -> gamepads ->
 // engine.tick(frame time) -> 3D view -> UI -> screenshot if due -> swap.
 // Keys of the window itself: F11 toggles fullscreen, F3 the frame-time overlay.
 // The loop ends when the window is closed, the engine is asked to quit, or the
 // time limit passes; the screen saver stays off while it runs.
+//
+// Drawing no more than needed, so a software rasteriser keeps up and an idle menu
+// leaves the processor alone (see render/frame_pacing.h):
+// - the 3D view's resolution follows the frame time (ResolutionGovernor); the UI
+//   stays at full resolution;
+// - frames are capped at 60 a second; once no input came for two seconds and the
+//   camera stands still, at 30 a second or fewer, so that drawing takes at most a
+//   fifth of one core;
+// - a UI that did not change for two frames is kept as a picture and laid over
+//   the 3D view (PictureLayer); when neither it nor the 3D view changed, nothing
+//   is drawn and the window keeps showing the last frame.
+// Benchmark runs (benchFrames) draw every frame flat out; screenshots draw the 3D
+// view at full resolution. SD_RENDER_SCALE=0.5..1 in the environment fixes the 3D
+// view's share of the resolution (to look at it, or to compare costs).
 #pragma once
 
 #include <string>
@@ -30,14 +44,21 @@ struct WindowOptions {
   // it) as a PNG; then go on running (or stop, if `seconds` has passed).
   std::string screenshot;
   double screenshotAt = 0;
-  // Render this many frames once a scene shows, print the median and 99th
-  // percentile frame time (GPU work included: glFinish) and the draw calls per
-  // frame, then quit.
+  // Render this many frames once a scene shows, then print one line and quit:
+  //   bench: N frames at WxH: median M ms, p99 P ms, max X ms; draw calls per
+  //   frame D (shadow S); T triangles, I instances; 3D resolution R (lowest L);
+  //   first frame F ms after launch; cpu C ms per frame; peak memory K MB
+  // Frame times run from one swap to the next (all the work of a frame, the
+  // rasteriser's included); the first frame comes from the process's start time.
   int benchFrames = 0;
   // Fixed frame time in seconds (0: the measured real time). Screenshots and
   // benchmarks use 1/60 s so the picture at game time S is the same on every run.
   double fixedStep = 0;
   bool showOverlay = false;
+  // Share of the resolution the 3D view is drawn at: 0 adapts to the frame time.
+  float renderScale = 0;
+  // Cap the frame rate and idle as described above (off for benchmarks).
+  bool pace = true;
 };
 
 // True when a window can be opened: SDL_VIDEODRIVER names a real driver

@@ -1,8 +1,10 @@
-// Frame time of the 3D renderer: about 200 meshes (cars with wheels, trees,
-// ramps, crates, cones) on a ground and a road, with sun shadows and a minimap
-// camera, drawn offscreen at 1280x720. Reports median and 99th-percentile frame
-// time (glFinish included, so the software rasteriser's work counts) and the
-// draw calls per frame.
+// Frame time of the 3D renderer, drawn offscreen at 1280x720: a made-up scene of
+// about 200 meshes (cars with wheels, trees, ramps, crates, cones) on a ground and
+// a road, with sun shadows and a minimap camera; and the game's first level with
+// the autopilot driving. Reports median and 99th-percentile frame time (glFinish
+// included, so the software rasteriser's work counts), the processor time per
+// frame over every thread (steadier than wall time on a busy machine: what a
+// software rasteriser costs) and the draw calls per frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "engine/assets.h"
 #include "engine/gfx/camera.h"
@@ -20,6 +24,11 @@
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/renderer.h"
+#if __has_include("game/autopilot/autopilot.h")
+#include "game/autopilot/autopilot.h"
+#include "game/frontend/selection.h"
+#define SD_HAVE_GAME 1
+#endif
 
 namespace sd {
 namespace {
@@ -75,14 +84,74 @@ void buildScene(World& w) {
         i % 2 ? glm::vec3(7, 2, 9) : glm::vec3(1));
 }
 
-void BM_RenderFrame(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+// Processor time of the whole process (every thread), milliseconds.
+double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// A hidden window's context and a 1280x720 colour + depth framebuffer.
+struct Offscreen {
+  static constexpr int w = 1280, h = 720;
   GlContext ctx;
-  GlContextOptions o;
-  o.hidden = true;
-  o.vsync = false;
+  GLuint fbo = 0, rb[2] = {0, 0};
+  bool open(std::string& err) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    GlContextOptions o;
+    o.hidden = true;
+    o.vsync = false;
+    if (!ctx.create(o, &err)) return false;
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    return true;
+  }
+  ~Offscreen() {
+    if (!fbo) return;
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(2, rb);
+  }
+};
+
+// Steps the engine a frame and draws it, per iteration; reports the figures.
+void measureFrames(benchmark::State& state, testing::TestEngine& e, Renderer& r, const Offscreen& out) {
+  glBindFramebuffer(GL_FRAMEBUFFER, out.fbo);
+  r.prepare(e->world());
+  for (int i = 0; i < 3; ++i) r.render(*e, out.w, out.h, out.fbo);
+  glFinish();
+  std::vector<double> ms;
+  double cpu0 = processCpuMs();
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    e.frames(1);
+    r.render(*e, out.w, out.h, out.fbo);
+    glFinish();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  double cpu = (processCpuMs() - cpu0) / static_cast<double>(std::max<size_t>(ms.size(), 1));
+  std::sort(ms.begin(), ms.end());
+  auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[static_cast<size_t>(p * static_cast<double>(ms.size() - 1) + 0.5)]; };
+  state.counters["median_ms"] = pct(0.5);
+  state.counters["p99_ms"] = pct(0.99);
+  state.counters["cpu_ms_per_frame"] = cpu;
+  state.counters["draw_calls"] = r.stats().drawCalls;
+  state.counters["shadow_draw_calls"] = r.stats().shadowDrawCalls;
+  state.counters["meshes"] = r.stats().instances + r.stats().culled;
+  state.counters["triangles"] = r.stats().triangles;
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+  Offscreen out;
   std::string err;
-  if (!ctx.create(o, &err)) {
+  if (!out.open(err)) {
     state.SkipWithError(err.c_str());
     return;
   }
@@ -94,42 +163,37 @@ void BM_RenderFrame(benchmark::State& state) {
     state.SkipWithError(err.c_str());
     return;
   }
-  r.prepare(e->world());
-  const int w = 1280, h = 720;
-  GLuint fbo = 0, rb[2] = {0, 0};
-  glGenFramebuffers(1, &fbo);
-  glGenRenderbuffers(2, rb);
-  glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
-  for (int i = 0; i < 3; ++i) r.render(*e, w, h, fbo);  // warm the shader variants
-  glFinish();
-
-  std::vector<double> ms;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    e.frames(1);
-    r.render(*e, w, h, fbo);
-    glFinish();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[static_cast<size_t>(p * static_cast<double>(ms.size() - 1) + 0.5)]; };
-  state.counters["median_ms"] = pct(0.5);
-  state.counters["p99_ms"] = pct(0.99);
-  state.counters["draw_calls"] = r.stats().drawCalls;
-  state.counters["shadow_draw_calls"] = r.stats().shadowDrawCalls;
-  state.counters["meshes"] = r.stats().instances + r.stats().culled;
-  state.counters["triangles"] = r.stats().triangles;
-  glDeleteFramebuffers(1, &fbo);
-  glDeleteRenderbuffers(2, rb);
+  measureFrames(state, e, r, out);
   r.shutdown();
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+#ifdef SD_HAVE_GAME
+// The first level, eight seconds in, the autopilot driving on: road, ocean, sky,
+// the car and the pickups' sparkles, as a player sees it (without the HUD).
+void BM_RenderRunnerLevel(benchmark::State& state) {
+  Offscreen out;
+  std::string err;
+  if (!out.open(err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  testing::TestEngine e;
+  MainMenuSelection::levelIndex = 0;
+  e->scenes().loadNow("RunnerScene");
+  Autopilot::enable(*e);
+  e.run(8.0);
+  Renderer r;
+  if (!r.init({}, &err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  r.setRenderScale(static_cast<float>(state.range(0)) / 100.0f);
+  measureFrames(state, e, r, out);
+  r.shutdown();
+}
+BENCHMARK(BM_RenderRunnerLevel)->ArgName("scale_percent")->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->Iterations(240);
+#endif
 
 }  // namespace
 }  // namespace sd

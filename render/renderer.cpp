@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <future>
+#include <limits>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -49,15 +53,33 @@ struct InstanceData {
 };
 static_assert(sizeof(InstanceData) == 128);
 
+// How a surface is shaded, one lit program variant each: a kind (lit, glossy,
+// unlit) plus kUntextured when its texture is plain white. A software rasteriser
+// pays for every texture sample on every pixel, about as much as the lighting.
+using Shading = uint8_t;
+constexpr Shading kLit = 0, kGlossy = 1, kUnlit = 2, kUntextured = 4, kShadings = 8;
+
+// Highlights cost a software rasteriser about a third more per pixel; surfaces
+// this matte show no visible highlight anyway.
+constexpr float kGlossyFrom = 0.2f;
+
+Shading shadingOf(const Material& m, bool textured) {
+  Shading kind = m.unlit ? kUnlit : m.smoothness > kGlossyFrom ? kGlossy : kLit;
+  return textured ? kind : static_cast<Shading>(kind | kUntextured);
+}
+
 struct BatchKey {
   const GpuMesh* mesh;
   uint32_t sub;
   GLuint tex;
+  Shading kind;
   bool operator<(const BatchKey& o) const {
     if (mesh != o.mesh) return mesh < o.mesh;
     if (sub != o.sub) return sub < o.sub;
-    return tex < o.tex;
+    if (tex != o.tex) return tex < o.tex;
+    return kind < o.kind;
   }
+  bool operator==(const BatchKey& o) const { return mesh == o.mesh && sub == o.sub && tex == o.tex && kind == o.kind; }
 };
 
 struct TransparentItem {
@@ -71,6 +93,8 @@ struct ParticleInstance {
   glm::vec4 color;
 };
 
+// Colour texture plus a depth-stencil buffer. Every offscreen picture of the lit
+// passes uses the same formats, so they share the compiled shader variants.
 struct RenderTarget {
   GLuint fbo = 0, color = 0, depth = 0;
   int w = 0, h = 0;
@@ -112,7 +136,21 @@ struct View {
   bool effects = true;
   int width = 1, height = 1;
   bool main = true;
+  bool orthographic = false;
   Frustum frustum;
+};
+
+// FNV-1a over raw bytes: a fingerprint of what a frame shows.
+struct Fingerprint {
+  uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void add(const T& v) {
+    bytes(&v, sizeof v);
+  }
 };
 
 }  // namespace
@@ -120,18 +158,27 @@ struct View {
 struct Renderer::Impl {
   RendererOptions options;
   bool ready = false;
-  ShaderProgram lit, shadow, sky, water, particle;
+  // [shading][exponential fog]; built on first use (prepare() asks for what a scene needs).
+  ShaderProgram lit[kShadings][2];
+  bool litFailed[kShadings][2] = {};
+  ShaderProgram shadow, sky, sunGlow, water, particle;
+  GLuint skyVao = 0, skyVbo = 0, skyEbo = 0, sunVao = 0, sunVbo = 0;
+  GLsizei skyIndices = 0;
   std::unordered_map<const Mesh*, std::pair<std::shared_ptr<Mesh>, GpuMesh>> meshes;
   std::unordered_map<int, GpuMesh> waterGrids;
   std::unordered_map<std::string, GLuint> textures;
   std::unordered_map<std::string, RenderTarget> targets;
+  RenderTarget scene;  // the main view before it is copied to the output
+  float renderScale = 1.0f;
   GLuint white = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   GLuint instanceVbo = 0;
-  GLuint emptyVao = 0;
   GLuint particleVao = 0, particleCornerVbo = 0, particleVbo = 0;
   RenderStats stats;
   Engine* engine = nullptr;
+  bool fogExp2 = false;  // of the view being drawn
+  uint64_t lastPicture = 0;  // fingerprint of the picture in `scene` (0: none)
+  uint64_t lastPrint = 0;    // fingerprint of the last frame drawn
 
   // Per-frame scratch, kept to avoid allocations.
   std::vector<Item> items;
@@ -146,6 +193,7 @@ struct Renderer::Impl {
   };
   std::vector<Ordered> order;
   std::vector<ParticleInstance> particlesAlpha, particlesAdd;
+  unsigned litReady = 0;  // lit programs whose uniforms are set for the current view
 
   // Shadow state of this frame.
   bool shadowsOn = false;
@@ -158,7 +206,7 @@ struct Renderer::Impl {
     if (shadowPass) ++stats.shadowDrawCalls;
   }
 
-  GpuMesh upload1(const Mesh& m) {
+  GpuMesh upload1(const Mesh& m, bool instanced = true) {
     GpuMesh g;
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -176,9 +224,16 @@ struct Renderer::Impl {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
-    for (GLuint loc = 3; loc <= 10; ++loc) {
-      glEnableVertexAttribArray(loc);
-      glVertexAttribDivisor(loc, 1);
+    if (instanced) {
+      // The pointers are set per batch (setInstanceAttribs); point them at the
+      // instance buffer now so the arrays are never enabled without a buffer.
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      for (GLuint loc = 3; loc <= 10; ++loc) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribDivisor(loc, 1);
+        glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                              reinterpret_cast<void*>(static_cast<size_t>(loc - 3) * 16));
+      }
     }
     glBindVertexArray(0);
     g.subs = m.subMeshes;
@@ -195,10 +250,14 @@ struct Renderer::Impl {
     return &it->second.second;
   }
 
+  // Grid cells of a water plane. Waves are far longer than what a cell can show on
+  // an ocean-sized plane anyway; more cells only cost vertex and setup time.
+  static int waterCells(int resolution) { return std::clamp(resolution, 1, 48); }
+
   const GpuMesh& waterGrid(int res) {
-    res = std::clamp(res, 1, 256);
+    res = waterCells(res);
     auto it = waterGrids.find(res);
-    if (it == waterGrids.end()) it = waterGrids.emplace(res, upload1(makePlane(res))).first;
+    if (it == waterGrids.end()) it = waterGrids.emplace(res, upload1(makePlane(res), false)).first;
     return it->second;
   }
 
@@ -245,16 +304,18 @@ struct Renderer::Impl {
     return t;
   }
 
-  RenderTarget& targetFor(const std::string& name, int w, int h) {
-    w = std::clamp(w, 1, 4096);
-    h = std::clamp(h, 1, 4096);
-    RenderTarget& t = targets[name];
-    if (t.fbo && t.w == w && t.h == h) return t;
-    if (t.fbo) {
-      glDeleteFramebuffers(1, &t.fbo);
-      glDeleteTextures(1, &t.color);
-      glDeleteRenderbuffers(1, &t.depth);
-    }
+  static void freeTarget(RenderTarget& t) {
+    if (!t.fbo) return;
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.color);
+    glDeleteRenderbuffers(1, &t.depth);
+    t = {};
+  }
+
+  // (Re)makes `t` at w x h; false when the framebuffer is incomplete.
+  static bool makeTarget(RenderTarget& t, int w, int h) {
+    if (t.fbo && t.w == w && t.h == h) return true;
+    freeTarget(t);
     t.w = w;
     t.h = h;
     glGenTextures(1, &t.color);
@@ -266,16 +327,77 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenRenderbuffers(1, &t.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-      logError("render target '" + name + "' is incomplete");
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
+  }
+
+  RenderTarget& targetFor(const std::string& name, int w, int h) {
+    w = std::clamp(w, 1, 4096);
+    h = std::clamp(h, 1, 4096);
+    RenderTarget& t = targets[name];
+    if (t.fbo && t.w == w && t.h == h) return t;
+    if (!makeTarget(t, w, h)) logError("render target '" + name + "' is incomplete");
     if (engine) engine->service<TextureTable>().set(name, {t.color, w, h, true});
     return t;
+  }
+
+  ShaderProgram* litProgram(Shading kind, bool exp2) {
+    ShaderProgram& p = lit[kind][exp2 ? 1 : 0];
+    if (p.id()) return &p;
+    if (litFailed[kind][exp2 ? 1 : 0]) return nullptr;
+    std::vector<const char*> defs;
+    if ((kind & 3) == kUnlit) defs.push_back("UNLIT");
+    if ((kind & 3) == kGlossy) defs.push_back("SPECULAR");
+    if (kind & kUntextured) defs.push_back("UNTEXTURED");
+    if (exp2) defs.push_back("FOG_EXP2");
+    // Both stages: the vertex shader passes on only what the variant reads.
+    std::string vs = shaders::kLitVertex, fs = shaders::kLitFragment;
+    for (const char* d : defs) {
+      vs = shaders::withDefines(vs.c_str(), {d});
+      fs = shaders::withDefines(fs.c_str(), {d});
+    }
+    std::string err;
+    if (!p.build("lit", vs.c_str(), fs.c_str(), &err)) {
+      litFailed[kind][exp2 ? 1 : 0] = true;
+      logError("the lit shader does not build: " + err);
+      return nullptr;
+    }
+    p.use();
+    p.set("uTex", 0);
+    p.set("uShadowMap", 1);
+    return &p;
+  }
+
+  // Generates the procedural textures the world's renderers name, all at once on
+  // worker threads (each takes milliseconds of arithmetic), then uploads them.
+  void makeTexturesOf(World& world) {
+    std::set<std::string> names;
+    for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) {
+      size_t subs = r->mesh ? std::max<size_t>(r->mesh->subMeshes.size(), 1) : 1;
+      for (size_t i = 0; i < subs; ++i) names.insert(r->drawMaterial(static_cast<int>(i)).texture);
+    }
+    std::vector<std::pair<std::string, std::future<Image>>> jobs;
+    for (const std::string& n : names) {
+      if (n.empty() || textures.count(n)) continue;
+      jobs.emplace_back(n, std::async(std::launch::async, [n] {
+                          Image img;
+                          makeProceduralTexture(n, img);
+                          return img;
+                        }));
+    }
+    for (auto& [name, job] : jobs) {
+      Image img = job.get();
+      if (img.rgba.empty()) continue;  // not procedural: textureFor loads its file
+      GLuint t = makeTexture(img.width, img.height, img.rgba.data());
+      textures.emplace(name, t);
+      if (engine) engine->service<TextureTable>().set(name, {t, img.width, img.height, false});
+    }
   }
 
   void prepareRenderer(MeshRenderer& r) {
@@ -306,6 +428,62 @@ struct Renderer::Impl {
     }
   }
 
+  // What the main view shows, or 0 when it moves by itself (water, particles).
+  uint64_t fingerprint(const Camera* cam, int w, int h, const RenderSettings& rs, const Light* sun) {
+    if (!LiveList<WaterSurface>::all().empty() && cam && cam->drawEffects) return 0;
+    for (ParticleSystem* ps : LiveList<ParticleSystem>::all())
+      if (!ps->particles().empty()) return 0;
+    Fingerprint f;
+    f.add(w);
+    f.add(h);
+    f.add(renderScale);
+    f.add(options.shadows);
+    std::vector<const Camera*> cams = {cam};
+    for (const Camera* c : Camera::textureCameras()) cams.push_back(c);
+    for (const Camera* c : cams) {
+      if (!c) continue;
+      f.add(c->targetWidth);
+      f.add(c->targetHeight);
+      f.add(c->viewMatrix());
+      f.add(c->projectionMatrix(static_cast<float>(w) / static_cast<float>(std::max(h, 1))));
+      f.add(c->clearToSky);
+      f.add(c->backgroundColor);
+      f.add(c->drawEffects);
+    }
+    if (sun) {
+      f.add(sun->direction());
+      f.add(sun->color);
+      f.add(sun->intensity);
+      f.add(sun->shadows);
+      f.add(sun->shadowStrength);
+    }
+    f.add(rs.top());
+    f.add(rs.bottom());
+    f.add(rs.horizon());
+    f.add(rs.effectiveFogColor());
+    f.add(rs.fog);
+    f.add(rs.fogStart);
+    f.add(rs.fogEnd);
+    f.add(rs.fogDensity);
+    f.add(rs.ambientSky);
+    f.add(rs.ambientGround);
+    f.add(rs.ambientIntensity);
+    f.add(rs.shadowDistance);
+    for (const Item& it : items) {
+      f.add(it.mesh);
+      f.add(it.model);
+      f.add(it.renderer->castShadows);
+      f.add(it.renderer->receiveShadows);
+      for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
+        const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
+        InstanceData d = instanceOf(it.model, m, it.renderer->receiveShadows);
+        f.bytes(&d.color, sizeof(InstanceData) - sizeof(glm::mat4));
+        f.add(textureFor(m.texture));
+      }
+    }
+    return f.h == 0 ? 1 : f.h;
+  }
+
   void setInstanceAttribs(size_t firstInstance) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     const size_t base = firstInstance * sizeof(InstanceData);
@@ -314,18 +492,33 @@ struct Renderer::Impl {
   }
 
   // Uploads every batch's instances into one buffer and draws them, one call each.
-  // Batches go smallest first: the huge ground and road planes come last and skip
-  // every pixel already covered, which a software rasteriser feels most.
-  void drawBatches(std::map<BatchKey, std::vector<InstanceData>>& bs, bool shadowPass) {
+  // For a view, batches go nearest surface first (the road under the camera before
+  // what lies beyond and below it), so farther pixels fail the depth test before
+  // they are shaded, which a software rasteriser feels most. The shadow pass goes
+  // smallest first.
+  void drawBatches(std::map<BatchKey, std::vector<InstanceData>>& bs, bool shadowPass, const View* v,
+                   const RenderSettings* rs, const Light* sun) {
     order.clear();
-    for (auto& [k, v] : bs) {
-      if (v.empty()) continue;
-      float size = 0;
-      for (auto& d : v) size = std::max(size, glm::dot(glm::vec3(d.model[0]), glm::vec3(d.model[0])) +
-                                                  glm::dot(glm::vec3(d.model[2]), glm::vec3(d.model[2])));
-      order.push_back({size * k.mesh->radius * k.mesh->radius, &k, &v});
+    for (auto& [k, list] : bs) {
+      if (list.empty()) continue;
+      float key = v ? std::numeric_limits<float>::max() : 0.0f;
+      for (auto& d : list) {
+        const float s2 = std::max({glm::dot(glm::vec3(d.model[0]), glm::vec3(d.model[0])),
+                                   glm::dot(glm::vec3(d.model[1]), glm::vec3(d.model[1])),
+                                   glm::dot(glm::vec3(d.model[2]), glm::vec3(d.model[2]))});
+        if (v) {
+          const glm::vec3 c(d.model * glm::vec4(k.mesh->centre, 1.0f));
+          key = std::min(key, glm::length(c - v->pos) - k.mesh->radius * std::sqrt(s2));
+        } else {
+          key = std::max(key, s2 * k.mesh->radius * k.mesh->radius);
+        }
+      }
+      order.push_back({key, &k, &list});
     }
-    std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) { return a.size < b.size; });
+    std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) {
+      if (a.size != b.size) return a.size < b.size;
+      return a.key->kind < b.key->kind;
+    });
     upload.clear();
     for (auto& o : order) upload.insert(upload.end(), o.items->begin(), o.items->end());
     if (upload.empty()) return;
@@ -333,16 +526,24 @@ struct Renderer::Impl {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload.size() * sizeof(InstanceData)), upload.data(),
                  GL_STREAM_DRAW);
     size_t first = 0;
+    int current = -1;
     for (auto& o : order) {
       const BatchKey& k = *o.key;
-      auto& v = *o.items;
+      auto& list = *o.items;
+      if (!shadowPass && k.kind != current) {
+        current = k.kind;
+        if (!useLit(k.kind, *v, *rs, sun)) {
+          first += list.size();
+          continue;
+        }
+      }
       glBindVertexArray(k.mesh->vao);
       setInstanceAttribs(first);
       if (!shadowPass) glBindTexture(GL_TEXTURE_2D, k.tex);
       const SubMesh& s = k.mesh->subs[k.sub];
       draw(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
-           reinterpret_cast<void*>(static_cast<size_t>(s.firstIndex) * 4), static_cast<GLsizei>(v.size()), shadowPass);
-      first += v.size();
+           reinterpret_cast<void*>(static_cast<size_t>(s.firstIndex) * 4), static_cast<GLsizei>(list.size()), shadowPass);
+      first += list.size();
     }
   }
 
@@ -378,12 +579,24 @@ struct Renderer::Impl {
         if (m.transparent() || m.unlit) continue;
         InstanceData d;
         d.model = it.model;
-        shadowBatches[BatchKey{it.mesh, s, 0}].push_back(d);
+        shadowBatches[BatchKey{it.mesh, s, 0, kLit}].push_back(d);
       }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, size, size);
+    glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
+    stateShadow();
+    shadow.use();
+    shadow.set("uViewProj", lightViewProj);
+    drawBatches(shadowBatches, true, nullptr, nullptr, nullptr);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowsOn = true;
+  }
+
+  // --- Pass states: the frame and the warm-up set the same ones. ---------------
+
+  static void stateShadow() {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
@@ -393,11 +606,50 @@ struct Renderer::Impl {
     glFrontFace(GL_CCW);  // the light's view is a plain rotation (no mirror)
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    shadow.use();
-    shadow.set("uViewProj", lightViewProj);
-    drawBatches(shadowBatches, true);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    shadowsOn = true;
+  }
+  static void stateOpaque() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // the camera's view carries a mirror (see Camera::viewMatrix)
+  }
+  static void stateSky() {
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);  // its one triangle winds either way
+  }
+  static void stateWater() {
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+  }
+  static void stateTransparent() {
+    glEnable(GL_CULL_FACE);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  static void stateParticles(bool additive) {
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    if (additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+
+  static glm::vec3 fogUniform(const RenderSettings& rs) {
+    if (!rs.fog) return glm::vec3(0);
+    if (rs.fogDensity > 0) return glm::vec3(rs.fogDensity, 0, 1);
+    float k = 1.0f / std::max(rs.fogEnd - rs.fogStart, 1e-3f);
+    return glm::vec3(k, -rs.fogStart * k, 1);
   }
 
   void setLighting(ShaderProgram& p, const View& v, const RenderSettings& rs, const Light* sun) {
@@ -407,8 +659,28 @@ struct Renderer::Impl {
     p.set("uSunColor", sunColor);
     p.set("uCamPos", v.pos);
     p.set("uFogColor", rs.effectiveFogColor());
-    p.set("uFog", glm::vec4(rs.fogStart, 1.0f / std::max(rs.fogEnd - rs.fogStart, 1e-3f), rs.fogDensity,
-                            rs.fog ? 1.0f : 0.0f));
+    p.set("uFog", fogUniform(rs));
+  }
+
+  // Binds the lit program of `kind` with this view's uniforms (set once per view).
+  bool useLit(Shading kind, const View& v, const RenderSettings& rs, const Light* sun) {
+    ShaderProgram* p = litProgram(kind, fogExp2);
+    if (!p) return false;
+    p->use();
+    if (litReady & (1u << kind)) return true;
+    litReady |= 1u << kind;
+    p->set("uViewProj", v.viewProj);
+    // Texture space [0,1] and the depth bias folded into the light's matrix.
+    glm::mat4 toTex = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0.5f, 0.5f - shadowBias)) *
+                      glm::scale(glm::mat4(1), glm::vec3(0.5f));
+    p->set("uShadowMatrix", toTex * lightViewProj);
+    p->set("uNormalOffset", normalOffset);
+    p->set("uShadowAmount", shadowsOn ? shadowStrength : 0.0f);
+    float amb = rs.ambientIntensity;
+    p->set("uAmbSky", rs.ambientSky * amb);
+    p->set("uAmbGround", rs.ambientGround * amb);
+    setLighting(*p, v, rs, sun);
+    return true;
   }
 
   void renderView(const View& v, GLuint fbo, const RenderSettings& rs, const Light* sun) {
@@ -420,7 +692,9 @@ struct Renderer::Impl {
     glm::vec3 horizon = rs.horizon();
     if (v.sky) glClearColor(horizon.r, horizon.g, horizon.b, 1);
     else glClearColor(v.background.r, v.background.g, v.background.b, v.background.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    fogExp2 = rs.fog && rs.fogDensity > 0;
+    litReady = 0;
 
     // Group what this view sees.
     for (auto& [k, b] : batches) b.clear();
@@ -436,9 +710,10 @@ struct Renderer::Impl {
       }
       for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
         const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
-        BatchKey key{it.mesh, s, textureFor(m.texture)};
-        InstanceData d = instanceOf(it.model, m, it.renderer->receiveShadows);
         if (m.alpha() <= 0.0f) continue;
+        const GLuint tex = textureFor(m.texture);
+        BatchKey key{it.mesh, s, tex, shadingOf(m, tex != white)};
+        InstanceData d = instanceOf(it.model, m, it.renderer->receiveShadows);
         if (m.transparent())
           transparent.push_back({glm::length(it.centre - v.pos), key, d});
         else
@@ -446,62 +721,24 @@ struct Renderer::Impl {
       }
     }
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);  // the camera's view carries a mirror (see Camera::viewMatrix)
-
-    lit.use();
-    lit.set("uViewProj", v.viewProj);
-    lit.set("uTex", 0);
-    lit.set("uShadowMap", 1);
-    lit.set("uLightViewProj", lightViewProj);
-    lit.set("uShadowsOn", shadowsOn ? 1.0f : 0.0f);
-    lit.set("uShadowStrength", shadowStrength);
-    lit.set("uShadowTexel", glm::vec2(1.0f / static_cast<float>(options.shadowMapSize)));
-    lit.set("uShadowBias", shadowBias);
-    lit.set("uNormalOffset", normalOffset);
-    float amb = rs.ambientIntensity;
-    lit.set("uAmbSky", rs.ambientSky * amb);
-    lit.set("uAmbGround", rs.ambientGround * amb);
-    setLighting(lit, v, rs, sun);
+    stateOpaque();
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glActiveTexture(GL_TEXTURE0);
-    drawBatches(batches, false);
+    drawBatches(batches, false, &v, &rs, sun);
 
-    // Sky behind everything drawn so far: only uncovered pixels run its shader.
-    glm::vec3 toSun = sun ? -glm::normalize(sun->direction()) : glm::vec3(0, 1, 0);
-    glm::vec3 sunColor = sun ? sun->color * sun->intensity : glm::vec3(0);
-    if (v.sky) {
-      glDepthFunc(GL_LEQUAL);
-      glDepthMask(GL_FALSE);
-      sky.use();
-      sky.set("uInvViewProj", glm::inverse(v.viewProj));
-      sky.set("uTop", rs.top());
-      sky.set("uHorizon", rs.horizon());
-      sky.set("uBottom", rs.bottom());
-      sky.set("uSunDir", toSun);
-      sky.set("uSunColor", sunColor);
-      glBindVertexArray(emptyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      ++stats.drawCalls;
-      glDepthMask(GL_TRUE);
-      glDepthFunc(GL_LESS);
-    }
+    // Sky behind everything drawn so far: only uncovered pixels are touched.
+    // An orthographic view (a map from above) keeps the horizon colour it was
+    // cleared to: the dome is a perspective thing.
+    if (v.sky && !v.orthographic) drawSky(v, rs, sun);
 
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (v.effects) drawWater(v, rs, sun);
 
     // Transparent surfaces, far to near, neighbours of the same kind merged.
     if (!transparent.empty()) {
       std::sort(transparent.begin(), transparent.end(),
                 [](const TransparentItem& a, const TransparentItem& b) { return a.distance > b.distance; });
-      glDepthMask(GL_FALSE);
-      lit.use();
+      stateTransparent();
       upload.clear();
       for (auto& t : transparent) upload.push_back(t.data);
       glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -511,37 +748,137 @@ struct Renderer::Impl {
       while (i < transparent.size()) {
         size_t j = i + 1;
         const BatchKey& k = transparent[i].key;
-        while (j < transparent.size() && transparent[j].key.mesh == k.mesh && transparent[j].key.sub == k.sub &&
-               transparent[j].key.tex == k.tex)
-          ++j;
-        glBindVertexArray(k.mesh->vao);
-        setInstanceAttribs(i);
-        glBindTexture(GL_TEXTURE_2D, k.tex);
-        const SubMesh& s = k.mesh->subs[k.sub];
-        draw(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
-             reinterpret_cast<void*>(static_cast<size_t>(s.firstIndex) * 4), static_cast<GLsizei>(j - i), false);
+        while (j < transparent.size() && transparent[j].key == k) ++j;
+        if (useLit(k.kind, v, rs, sun)) {
+          glBindVertexArray(k.mesh->vao);
+          setInstanceAttribs(i);
+          glBindTexture(GL_TEXTURE_2D, k.tex);
+          const SubMesh& s = k.mesh->subs[k.sub];
+          draw(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
+               reinterpret_cast<void*>(static_cast<size_t>(s.firstIndex) * 4), static_cast<GLsizei>(j - i), false);
+        }
         i = j;
       }
-      glDepthMask(GL_TRUE);
     }
 
     if (v.effects) drawParticles(v);
+    glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
     glBindVertexArray(0);
+  }
+
+  // The dome: rings of elevation (degrees), dense near the horizon where the
+  // gradient's square root is steepest, so interpolating between them is exact to
+  // a couple of 8-bit steps.
+  void makeSkyDome() {
+    static const float rings[] = {-90, -60, -35, -20, -11, -6, -3.5f, -2, -1, -0.4f, 0, 0.4f, 1, 2, 3.5f,
+                                  5.5f, 8, 11, 15, 20, 27, 35, 45, 57, 70, 90};
+    constexpr int segments = 48;
+    std::vector<glm::vec3> dirs;
+    std::vector<uint32_t> idx;
+    const int n = static_cast<int>(std::size(rings));
+    for (int r = 0; r < n; ++r)
+      for (int a = 0; a <= segments; ++a) {
+        float el = glm::radians(rings[r]), az = glm::radians(360.0f * static_cast<float>(a) / segments);
+        dirs.emplace_back(std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az));
+      }
+    for (int r = 0; r + 1 < n; ++r)
+      for (int a = 0; a < segments; ++a) {
+        auto i = static_cast<uint32_t>(r * (segments + 1) + a), up = i + segments + 1;
+        idx.insert(idx.end(), {i, up, i + 1, i + 1, up, up + 1});
+      }
+    glGenVertexArrays(1, &skyVao);
+    glGenBuffers(1, &skyVbo);
+    glGenBuffers(1, &skyEbo);
+    glBindVertexArray(skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dirs.size() * sizeof(glm::vec3)), dirs.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyEbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    skyIndices = static_cast<GLsizei>(idx.size());
+    glGenVertexArrays(1, &sunVao);
+    glGenBuffers(1, &sunVbo);
+    glBindVertexArray(sunVao);
+    glBindBuffer(GL_ARRAY_BUFFER, sunVbo);
+    glBufferData(GL_ARRAY_BUFFER, 4 * sizeof(glm::vec3), nullptr, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    glBindVertexArray(0);
+  }
+
+  static glm::mat4 viewRotProj(const View& v) { return v.proj * glm::mat4(glm::mat3(v.view)); }
+
+  void useSky(const View& v, const RenderSettings& rs) {
+    sky.use();
+    sky.set("uViewRotProj", viewRotProj(v));
+    sky.set("uTop", rs.top());
+    sky.set("uHorizon", rs.horizon());
+    sky.set("uBottom", rs.bottom());
+  }
+
+  // Directions of the quad around the sun: its glow fades to nothing (under half
+  // an 8-bit step) about 35 degrees out, inside the quad's half-width of 40.
+  static void sunQuad(const glm::vec3& toSun, glm::vec3 out[4]) {
+    glm::vec3 right = glm::normalize(glm::cross(std::abs(toSun.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0), toSun));
+    glm::vec3 up = glm::cross(toSun, right);
+    const float k = 0.84f;  // tan 40 degrees
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) out[i] = glm::normalize(toSun + (right * corners[i][0] + up * corners[i][1]) * k);
+  }
+
+  void useSunGlow(const View& v, const glm::vec3& toSun, const glm::vec3& sunColor) {
+    glm::vec3 quad[4];
+    sunQuad(toSun, quad);
+    glBindBuffer(GL_ARRAY_BUFFER, sunVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    sunGlow.use();
+    sunGlow.set("uViewRotProj", viewRotProj(v));
+    sunGlow.set("uSunDir", toSun);
+    sunGlow.set("uSunColor", sunColor);
+  }
+
+  void drawSky(const View& v, const RenderSettings& rs, const Light* sun) {
+    stateSky();
+    useSky(v, rs);
+    glBindVertexArray(skyVao);
+    glDrawElements(GL_TRIANGLES, skyIndices, GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    if (!sun) return;
+    // The glow only when its quad can be in sight: the sun within the view's
+    // half-diagonal plus the quad's reach (about 57 degrees from the centre to a corner).
+    const glm::vec3 toSun = -glm::normalize(sun->direction());
+    const float tanV = 1.0f / v.proj[1][1], tanH = 1.0f / v.proj[0][0];
+    const float reach = std::atan(std::sqrt(tanV * tanV + tanH * tanH)) + glm::radians(57.0f);
+    if (reach < glm::pi<float>() && glm::dot(toSun, v.forward) < std::cos(reach)) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    useSunGlow(v, toSun, sun->color * sun->intensity);
+    glBindVertexArray(sunVao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++stats.drawCalls;
+    glDisable(GL_BLEND);
+  }
+
+  void useWater(const View& v, const RenderSettings& rs, const Light* sun) {
+    water.use();
+    water.set("uViewProj", v.viewProj);
+    water.set("uTime", static_cast<float>(engine ? engine->clock().time() : 0.0));
+    water.set("uSkyTint", glm::mix(rs.horizon(), rs.top(), 0.35f));
+    setLighting(water, v, rs, sun);
+    // The water has only the linear form: exponential squared fog is rare, and a
+    // ramp from the camera to where that fog is nine tenths thick looks alike.
+    if (rs.fog && rs.fogDensity > 0) water.set("uFog", glm::vec3(rs.fogDensity / 1.5f, 0.0f, 1.0f));
   }
 
   void drawWater(const View& v, const RenderSettings& rs, const Light* sun) {
     auto& all = LiveList<WaterSurface>::all();
     if (all.empty()) return;
-    glDisable(GL_CULL_FACE);
-    water.use();
-    water.set("uViewProj", v.viewProj);
-    water.set("uTime", static_cast<float>(engine ? engine->clock().time() : 0.0));
-    water.set("uSkyTop", rs.top());
-    water.set("uSkyHorizon", rs.horizon());
-    water.set("uTex", 0);
-    setLighting(water, v, rs, sun);
-    glBindTexture(GL_TEXTURE_2D, textureFor("water"));
+    stateWater();
+    useWater(v, rs, sun);
     for (WaterSurface* w : all) {
       const GpuMesh& g = waterGrid(w->resolution);
       float k = 6.2831853f / std::max(w->waveLength, 0.1f);
@@ -554,7 +891,15 @@ struct Renderer::Impl {
       glBindVertexArray(g.vao);
       draw(GL_TRIANGLES, static_cast<GLsizei>(g.subs[0].indexCount), GL_UNSIGNED_INT, nullptr, 1, false);
     }
-    glEnable(GL_CULL_FACE);
+  }
+
+  void useParticles(const View& v) {
+    particle.use();
+    particle.set("uViewProj", v.viewProj);
+    particle.set("uCamRight", v.right);
+    particle.set("uCamUp", v.up);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
   }
 
   void drawParticles(const View& v) {
@@ -573,36 +918,141 @@ struct Renderer::Impl {
     }
     if (particlesAlpha.empty() && particlesAdd.empty()) return;
     if (v.main) stats.particles = static_cast<int>(particlesAlpha.size() + particlesAdd.size());
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    particle.use();
-    particle.set("uViewProj", v.viewProj);
-    particle.set("uCamRight", v.right);
-    particle.set("uCamUp", v.up);
-    glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    useParticles(v);
     size_t total = particlesAlpha.size() + particlesAdd.size();
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(ParticleInstance)), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(particlesAlpha.size() * sizeof(ParticleInstance)),
                     particlesAlpha.data());
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(particlesAlpha.size() * sizeof(ParticleInstance)),
                     static_cast<GLsizeiptr>(particlesAdd.size() * sizeof(ParticleInstance)), particlesAdd.data());
-    auto drawRange = [&](size_t first, size_t count) {
+    auto drawRange = [&](size_t first, size_t count, bool additive) {
       if (!count) return;
+      stateParticles(additive);
       size_t base = first * sizeof(ParticleInstance);
       glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(base));
       glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(base + 16));
       glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
       ++stats.drawCalls;
     };
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    drawRange(0, particlesAlpha.size());
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    drawRange(particlesAlpha.size(), particlesAdd.size());
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
+    drawRange(0, particlesAlpha.size(), false);
+    drawRange(particlesAlpha.size(), particlesAdd.size(), true);
   }
+
+  // Copies the main view's picture into the output.
+  void present(GLuint framebuffer, int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    const bool same = scene.w == width && scene.h == height;
+    glBlitFramebuffer(0, 0, scene.w, scene.h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    ++stats.drawCalls;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  }
+
+  // Draws every program in every state a frame can use, once, into a single pixel
+  // of each offscreen picture, so a rasteriser that compiles its code per state
+  // combination (Mesa's llvmpipe: tens of milliseconds each) does it now rather
+  // than in the middle of a level. The pixel is cleared again afterwards.
+  void warmUp(World& world, int outputFramebuffer) {
+    const RenderSettings* rsp = RenderSettings::current();
+    const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
+    fogExp2 = rs.fog && rs.fogDensity > 0;
+    std::set<std::pair<Shading, GLuint>> opaque, see;
+    for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) {
+      const GpuMesh* g = meshFor(r->mesh);
+      if (!g) continue;
+      for (size_t i = 0; i < g->subs.size(); ++i) {
+        const Material& m = r->drawMaterial(static_cast<int>(i));
+        const GLuint tex = textureFor(m.texture);
+        const std::pair<Shading, GLuint> use{shadingOf(m, tex != white), tex};
+        (m.transparent() ? see : opaque).insert(use);
+      }
+    }
+    const bool anyWater = !world.findAll<WaterSurface>(true).empty();
+    const bool anyParticles = !world.findAll<ParticleSystem>(true).empty();
+    const GpuMesh* quad = meshFor(warmMesh);
+    if (!quad) return;
+
+    View v;
+    v.viewProj = glm::mat4(1);
+    InstanceData d = instanceOf(glm::mat4(0.0f), Material{}, true);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof d, &d, GL_STREAM_DRAW);
+
+    // The output and the render targets; the offscreen picture of a still view
+    // compiles its own on first use (a menu or a pause, not the middle of a level).
+    std::vector<GLuint> fbos = {static_cast<GLuint>(std::max(outputFramebuffer, 0))};
+    for (auto& [name, t] : targets) fbos.push_back(t.fbo);
+    const Light* sun = Light::sun();
+    for (GLuint fbo : fbos) {
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      glViewport(0, 0, 1, 1);
+      litReady = 0;
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, shadowTex);
+      glActiveTexture(GL_TEXTURE0);
+      auto litDraws = [&](const std::set<std::pair<Shading, GLuint>>& set) {
+        for (auto [kind, tex] : set) {
+          if (!useLit(kind, v, rs, sun)) continue;
+          glBindVertexArray(quad->vao);
+          setInstanceAttribs(0);
+          glBindTexture(GL_TEXTURE_2D, tex);
+          glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+        }
+      };
+      stateOpaque();
+      litDraws(opaque);
+      stateSky();
+      useSky(v, rs);
+      glBindVertexArray(skyVao);
+      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      useSunGlow(v, glm::vec3(0, 1, 0), glm::vec3(0));
+      glBindVertexArray(sunVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDisable(GL_BLEND);
+      if (anyWater) {
+        stateWater();
+        useWater(v, rs, sun);
+        glBindVertexArray(waterGrid(1).vao);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+      }
+      stateTransparent();
+      litDraws(see);
+      if (anyParticles) {
+        useParticles(v);
+        ParticleInstance p{glm::vec4(0, 0, 0, 0), glm::vec4(0)};
+        glBufferData(GL_ARRAY_BUFFER, sizeof p, &p, GL_STREAM_DRAW);
+        for (bool additive : {false, true}) {
+          stateParticles(additive);
+          glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), nullptr);
+          glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(16));
+          glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
+        }
+      }
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+      glEnable(GL_CULL_FACE);
+    }
+    // The shadow pass and the copy to the output.
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, 1, 1);
+    stateShadow();
+    shadow.use();
+    shadow.set("uViewProj", glm::mat4(1));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof d, &d, GL_STREAM_DRAW);
+    glBindVertexArray(quad->vao);
+    setInstanceAttribs(0);
+    glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(outputFramebuffer, 0)));
+    glUseProgram(0);
+    lastPicture = lastPrint = 0;
+  }
+
+  std::shared_ptr<Mesh> warmMesh;
 
   static View viewOf(const Camera& c, int w, int h) {
     View v;
@@ -620,6 +1070,7 @@ struct Renderer::Impl {
     v.effects = c.drawEffects;
     v.width = w;
     v.height = h;
+    v.orthographic = c.orthographic;
     v.frustum.from(v.viewProj);
     return v;
   }
@@ -631,29 +1082,39 @@ Renderer::~Renderer() { shutdown(); }
 bool Renderer::ready() const { return impl_->ready; }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 
+void Renderer::setRenderScale(float scale) { impl_->renderScale = std::clamp(scale, 0.5f, 1.0f); }
+float Renderer::renderScale() const { return impl_->renderScale; }
+
 bool Renderer::init(const RendererOptions& options, std::string* error) {
   Impl& d = *impl_;
   if (d.ready) return true;
   d.options = options;
   d.options.shadowMapSize = std::clamp(options.shadowMapSize, 256, 8192);
   std::string err;
-  if (!d.lit.build("lit", shaders::kLitVertex, shaders::kLitFragment, &err) ||
-      !d.shadow.build("shadow", shaders::kShadowVertex, shaders::kShadowFragment, &err) ||
+  if (!d.shadow.build("shadow", shaders::kShadowVertex, shaders::kShadowFragment, &err) ||
       !d.sky.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, &err) ||
+      !d.sunGlow.build("sun", shaders::kSunVertex, shaders::kSunFragment, &err) ||
       !d.water.build("water", shaders::kWaterVertex, shaders::kWaterFragment, &err) ||
       !d.particle.build("particle", shaders::kParticleVertex, shaders::kParticleFragment, &err)) {
     if (error) *error = err;
     return false;
   }
+  if (!d.litProgram(kLit, false)) {
+    if (error) *error = "the lit shader does not build (see the log)";
+    return false;
+  }
   const uint8_t px[4] = {255, 255, 255, 255};
   d.white = d.makeTexture(1, 1, px);
   glGenBuffers(1, &d.instanceVbo);
-  glGenVertexArrays(1, &d.emptyVao);
+  d.makeSkyDome();
+  d.warmMesh = std::make_shared<Mesh>(makePlane(1));
 
   glGenTextures(1, &d.shadowTex);
   glBindTexture(GL_TEXTURE_2D, d.shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, d.options.shadowMapSize, d.options.shadowMapSize, 0,
-               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // 16 bits are plenty over the light's few hundred metres, and half the memory
+  // traffic of 24.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, d.options.shadowMapSize, d.options.shadowMapSize, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -722,15 +1183,16 @@ void Renderer::shutdown() {
   for (auto& [k, t] : d.textures)
     if (t != d.white) glDeleteTextures(1, &t);
   for (auto& [k, t] : d.targets) {
-    glDeleteFramebuffers(1, &t.fbo);
-    glDeleteTextures(1, &t.color);
-    glDeleteRenderbuffers(1, &t.depth);
+    Impl::freeTarget(t);
     if (d.engine && Engine::current() == d.engine) d.engine->service<TextureTable>().remove(k);
   }
+  Impl::freeTarget(d.scene);
   d.meshes.clear();
   d.waterGrids.clear();
   d.textures.clear();
   d.targets.clear();
+  d.warmMesh.reset();
+  d.lastPicture = 0;
   glDeleteTextures(1, &d.white);
   glDeleteTextures(1, &d.shadowTex);
   glDeleteFramebuffers(1, &d.shadowFbo);
@@ -738,10 +1200,16 @@ void Renderer::shutdown() {
   glDeleteBuffers(1, &d.particleVbo);
   glDeleteBuffers(1, &d.particleCornerVbo);
   glDeleteVertexArrays(1, &d.particleVao);
-  glDeleteVertexArrays(1, &d.emptyVao);
-  d.lit.destroy();
+  glDeleteVertexArrays(1, &d.skyVao);
+  glDeleteBuffers(1, &d.skyVbo);
+  glDeleteBuffers(1, &d.skyEbo);
+  glDeleteVertexArrays(1, &d.sunVao);
+  glDeleteBuffers(1, &d.sunVbo);
+  for (auto& row : d.lit)
+    for (auto& p : row) p.destroy();
   d.shadow.destroy();
   d.sky.destroy();
+  d.sunGlow.destroy();
   d.water.destroy();
   d.particle.destroy();
   d.ready = false;
@@ -751,11 +1219,14 @@ void Renderer::prepare(World& world) {
   Impl& d = *impl_;
   if (!d.ready) return;
   d.engine = Engine::current();
+  d.makeTexturesOf(world);
   for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) d.prepareRenderer(*r);
   for (WaterSurface* w : world.findAll<WaterSurface>(true)) d.waterGrid(w->resolution);
   for (Camera* c : world.findAll<Camera>(true))
     if (!c->targetTexture.empty()) d.targetFor(c->targetTexture, c->targetWidth, c->targetHeight);
-  d.textureFor("water");
+  GLint output = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &output);
+  d.warmUp(world, output);
 }
 
 uint32_t Renderer::texture(const std::string& name) {
@@ -763,6 +1234,17 @@ uint32_t Renderer::texture(const std::string& name) {
   if (!d.ready) return 0;
   if (auto it = d.targets.find(name); it != d.targets.end()) return it->second.color;
   return d.textureFor(name);
+}
+
+bool Renderer::showsSame(Engine& engine, int width, int height) {
+  Impl& d = *impl_;
+  if (!d.ready || width <= 0 || height <= 0 || d.lastPicture == 0) return false;
+  Camera* cam = Camera::main();
+  if (!cam) return false;
+  d.engine = &engine;
+  const RenderSettings* rsp = RenderSettings::current();
+  d.gather();
+  return d.fingerprint(cam, width, height, rsp ? *rsp : RenderSettings::defaults(), Light::sun()) == d.lastPicture;
 }
 
 void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffer) {
@@ -776,27 +1258,67 @@ void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffe
   Camera* cam = Camera::main();
   d.gather();
 
-  d.shadowsOn = false;
-  if (cam && sun && sun->shadows && d.options.shadows)
-    d.shadowPass(Impl::viewOf(*cam, width, height), rs, *sun);
-
-  for (Camera* tc : Camera::textureCameras()) {
-    RenderTarget& t = d.targetFor(tc->targetTexture, tc->targetWidth, tc->targetHeight);
-    View v = Impl::viewOf(*tc, t.w, t.h);
-    v.main = false;
-    d.renderView(v, t.fbo, rs, sun);
-  }
-
-  if (cam) {
-    d.renderView(Impl::viewOf(*cam, width, height), framebuffer, rs, sun);
-  } else {
+  if (!cam) {
+    d.lastPicture = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
     glm::vec3 h = rs.horizon();
     glClearColor(h.r, h.g, h.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(0);
+    return;
   }
+
+  // The picture is drawn offscreen when it is smaller than the output, and when the
+  // view stood still since the last frame (it will likely stand still in the next
+  // ones too, which then only copy it); else straight into the output.
+  uint64_t print = d.fingerprint(cam, width, height, rs, sun);
+  const bool scaled = d.renderScale < 0.999f;
+  if (print != 0 && print == d.lastPicture) {
+    View v = Impl::viewOf(*cam, d.scene.w, d.scene.h);
+    for (const Item& it : d.items) {
+      if (!v.frustum.sees(it.centre, it.radius)) {
+        ++d.stats.culled;
+        continue;
+      }
+      ++d.stats.instances;
+      d.stats.triangles += it.mesh->triangles;
+    }
+    d.stats.reused = true;
+    d.present(framebuffer, width, height);
+    glUseProgram(0);
+    return;
+  }
+  const bool still = print != 0 && print == d.lastPrint;
+  d.lastPrint = print;
+  const bool offscreen = scaled || still;
+  int vw = width, vh = height;
+  GLuint target = framebuffer;
+  if (offscreen) {
+    vw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * d.renderScale)));
+    vh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * d.renderScale)));
+    if (!Impl::makeTarget(d.scene, std::min(vw, 8192), std::min(vh, 8192)))
+      logError("the 3D view's offscreen picture is incomplete");
+    vw = d.scene.w;
+    vh = d.scene.h;
+    target = d.scene.fbo;
+  }
+
+  d.shadowsOn = false;
+  if (sun && sun->shadows && d.options.shadows) d.shadowPass(Impl::viewOf(*cam, vw, vh), rs, *sun);
+
+  for (Camera* tc : Camera::textureCameras()) {
+    RenderTarget& t = d.targetFor(tc->targetTexture, tc->targetWidth, tc->targetHeight);
+    View v = Impl::viewOf(*tc, t.w, t.h);
+    v.main = false;
+    d.renderView(v, t.fbo, rs, sun);
+    ++d.stats.targetViews;
+  }
+
+  d.renderView(Impl::viewOf(*cam, vw, vh), target, rs, sun);
+  d.lastPicture = offscreen ? print : 0;
+  if (offscreen) d.present(framebuffer, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glUseProgram(0);
 }

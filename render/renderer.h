@@ -2,17 +2,29 @@
 //
 // What it draws, in order, for the main camera (Camera::main) and before that for
 // every camera with a target texture (the minimap):
-//   shadow map from the sun (PCF-filtered, covering RenderSettings::shadowDistance
-//   around the camera), opaque MeshRenderers (instanced by mesh, sub-mesh and
-//   texture: one draw call per group), the sky gradient behind them, water
-//   surfaces, transparent MeshRenderers (far to near), particles (billboards).
-// Lighting: one sun plus hemisphere ambient, a highlight, fog toward the horizon.
+//   shadow map from the sun (one filtered comparison, covering
+//   RenderSettings::shadowDistance around the camera), opaque MeshRenderers
+//   (instanced by mesh, sub-mesh, texture and shading kind: one draw call per
+//   group, small ones first so the big ground and road planes skip covered pixels),
+//   the sky gradient behind them, water surfaces, transparent MeshRenderers (far to
+//   near), particles (billboards).
+// Lighting: one sun plus hemisphere ambient, a highlight on glossy materials only,
+// fog toward the horizon.
 // Without a camera it clears to the sky's horizon colour.
 //
+// The main view is drawn straight into the output (which needs a depth buffer), or,
+// when renderScale() is below 1, into an offscreen picture that much smaller,
+// copied to the output with a linear filter (the copy counts as a draw call).
+// When nothing in the view changed between two frames (same camera, lights,
+// settings, meshes, materials and positions; no water and no live particles) the
+// next picture is drawn offscreen and kept, and the frames after it only copy it
+// while nothing changes.
+//
 // Needs a current GL 3.3 core context for every call. prepare() uploads the
-// meshes and textures of every renderer in the world (active or not) so nothing
-// is compiled or uploaded once a level shows; render() uploads what prepare()
-// did not know about on first sight.
+// meshes and textures of every renderer in the world (active or not) and draws
+// each shader and state combination once, out of sight, so a software rasteriser
+// compiles its code before the level shows; render() uploads what prepare() did
+// not know about on first sight.
 // Meshes are treated as immutable once drawn.
 #pragma once
 
@@ -26,16 +38,18 @@ class Engine;
 class World;
 
 struct RenderStats {
-  int drawCalls = 0;        // every glDraw* of the last frame, all passes
+  int drawCalls = 0;        // every glDraw* and picture copy of the last frame, all passes
   int shadowDrawCalls = 0;  // of which in the shadow pass
   int instances = 0;        // mesh instances drawn in the main view
   int triangles = 0;        // in the main view
   int particles = 0;
   int culled = 0;           // renderers outside the main view
+  bool reused = false;      // the main view's kept picture was copied unchanged
+  int targetViews = 0;      // views drawn into render targets (the minimap)
 };
 
 struct RendererOptions {
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;
   bool shadows = true;
 };
 
@@ -52,10 +66,19 @@ class Renderer {
   void shutdown();
   bool ready() const;
 
-  // Uploads every mesh and texture the world's renderers use.
+  // Uploads every mesh and texture the world's renderers use and warms up the
+  // shader variants they need (see the top of this file).
   void prepare(World& world);
   // Draws the engine's scene into `framebuffer` (0: the window) at `width` x `height`.
   void render(Engine& engine, int width, int height, uint32_t framebuffer = 0);
+
+  // True when render() at this size would only copy the kept picture: nothing in
+  // the view changed since it was drawn. Costs a walk over the live renderers.
+  bool showsSame(Engine& engine, int width, int height);
+
+  // Share of the output resolution the 3D view is drawn at, 0.5 .. 1 (1 at start).
+  void setRenderScale(float scale);
+  float renderScale() const;
 
   const RenderStats& stats() const;
   // The GL texture of a named texture (procedural or a render target); 0 if none.

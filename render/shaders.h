@@ -2,11 +2,38 @@
 // once the version line and precision statements are swapped (no features beyond).
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 namespace sd::shaders {
+
+// `source` with a #define line for each name put right after its version line.
+inline std::string withDefines(const char* source, std::initializer_list<const char*> defines) {
+  std::string s(source);
+  size_t eol = s.find('\n');
+  std::string lines;
+  for (const char* d : defines) lines += std::string("#define ") + d + "\n";
+  s.insert(eol == std::string::npos ? s.size() : eol + 1, lines);
+  return s;
+}
 
 // Per-instance attributes shared by the lit and the shadow programs:
 // 3-6 model matrix columns, 7 colour, 8 emissive rgb + smoothness,
 // 9 texture offset xy + scale zw, 10 flags (unlit, world uv, receives shadows).
+//
+// The lit program comes in variants chosen by #defines put after the version line
+// (see withDefines): UNLIT (colour only), SPECULAR (sun highlight and sky sheen for
+// glossy materials), UNTEXTURED (no texture sample: plain white ones), FOG_EXP2
+// (exponential squared fog instead of linear). A
+// software rasteriser runs both sides of every per-pixel branch, so each variant
+// computes only what its surfaces show.
+//
+// The sun's view is an orthographic projection, so the shadow-map position is an
+// affine function of the world position: the vertex shader computes it (normal
+// offset and depth bias included) and the interpolation is exact. Diffuse and
+// ambient light are per vertex (exact on the flat faces most of the world is made
+// of); the shadow, the texture and the fog are per pixel. Fog goes by the distance
+// along the view axis (1 / gl_FragCoord.w), which costs nothing per pixel.
 inline const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -20,99 +47,114 @@ layout(location = 8) in vec4 iEmissive;
 layout(location = 9) in vec4 iUv;
 layout(location = 10) in vec4 iFlags;
 uniform mat4 uViewProj;
-out vec3 vWorld;
-out vec3 vNormal;
+uniform mat4 uShadowMatrix;   // world to shadow-map texture space, depth bias included
+uniform float uNormalOffset;  // metres
+uniform float uShadowAmount;  // strength, 0 when there is no shadow map this frame
+uniform vec3 uSunDir;         // toward the sun
 out vec2 vUv;
 flat out vec4 vColor;
 flat out vec4 vEmissive;
-flat out vec4 vFlags;
+#ifndef UNLIT
+out vec3 vShadow;
+out vec2 vLight;  // sun n.l, hemisphere blend (0 ground .. 1 sky)
+flat out float vShadowAmount;
+#endif
+#ifdef SPECULAR
+out vec3 vWorld;
+out vec3 vNormal;
+#endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 wp = m * vec4(aPos, 1.0);
-  // Inverse-transpose for scaled objects without a matrix inverse: R*S^-1 = M*S^-2.
-  vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
-  vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
   vec2 uv = iFlags.y > 0.5 ? wp.xz : aUv;
   vUv = uv * iUv.zw + iUv.xy;
-  vWorld = wp.xyz;
   vColor = iColor;
   vEmissive = iEmissive;
-  vFlags = iFlags;
+#ifndef UNLIT
+  // Inverse-transpose for scaled objects without a matrix inverse: R*S^-1 = M*S^-2.
+  vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
+  vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
+  vLight = vec2(max(dot(n, uSunDir), 0.0), n.y * 0.5 + 0.5);
+  // Offset along the normal by about a texel: no acne on slopes, little peter-panning.
+  vShadow = (uShadowMatrix * vec4(wp.xyz + n * uNormalOffset, 1.0)).xyz;
+  vShadowAmount = iFlags.z > 0.5 ? uShadowAmount : 0.0;
+#endif
+#ifdef SPECULAR
+  vWorld = wp.xyz;
+  vNormal = n;
+#endif
   gl_Position = uViewProj * wp;
 }
 )";
 
 inline const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
 in vec2 vUv;
 flat in vec4 vColor;
 flat in vec4 vEmissive;
-flat in vec4 vFlags;
+#ifndef UNLIT
+in vec3 vShadow;
+in vec2 vLight;
+flat in float vShadowAmount;
+#endif
+#ifdef SPECULAR
+in vec3 vWorld;
+in vec3 vNormal;
+#endif
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
-uniform mat4 uLightViewProj;
-uniform float uShadowsOn;
-uniform float uShadowStrength;
-uniform vec2 uShadowTexel;
-uniform float uShadowBias;    // in depth units
-uniform float uNormalOffset;  // in metres
 uniform vec3 uSunDir;      // toward the sun
 uniform vec3 uSunColor;    // colour * intensity
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
-uniform vec4 uFog;         // start, 1 / (end - start), density, on
+uniform vec3 uFog;         // linear: scale, offset, on (f = clamp(d * x + y, 0, z)); exp2: density, 0, on
 out vec4 fragColor;
 
-float shadowAt(vec3 world, vec3 n) {
-  if (uShadowsOn < 0.5) return 1.0;
-  // Offset along the normal by about a texel: no acne on slopes, little peter-panning.
-  vec4 lp = uLightViewProj * vec4(world + n * uNormalOffset, 1.0);
-  vec3 p = lp.xyz / lp.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  // One filtered comparison (a bilinear 2x2 of the map): a soft edge about a texel
-  // wide. More taps cost too much on a software rasteriser.
-  float lit = texture(uShadowMap, vec3(p.xy, p.z - uShadowBias));
-  // Fade out toward the border of the shadowed area.
-  vec2 e = min(p.xy, 1.0 - p.xy);
-  float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);
-  return mix(1.0, lit, fade);
-}
-
 void main() {
+#ifdef UNTEXTURED
+  vec4 tex = vec4(1.0);
+#else
   vec4 tex = texture(uTex, vUv);
+#endif
   vec3 albedo = tex.rgb * vColor.rgb;
   float alpha = tex.a * vColor.a;
-  if (vFlags.x > 0.5) {
-    fragColor = vec4(albedo + vEmissive.rgb, alpha);
-    return;
-  }
+#ifdef UNLIT
+  fragColor = vec4(albedo + vEmissive.rgb, alpha);
+#else
+  // One filtered comparison (a bilinear 2x2 of the map): a soft edge about a texel
+  // wide. Outside the map and toward its border the shadow fades out.
+  float lit = texture(uShadowMap, vShadow);
+  vec2 e = min(vShadow.xy, 1.0 - vShadow.xy);
+  float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0) * vShadowAmount;
+  float vis = 1.0 - fade * (1.0 - lit);
+  vec3 hemi = mix(uAmbGround, uAmbSky, vLight.y);
+#ifdef SPECULAR
   vec3 n = normalize(vNormal);
   float ndl = max(dot(n, uSunDir), 0.0);
-  float vis = vFlags.z > 0.5 ? shadowAt(vWorld, n) : 1.0;
-  vis = 1.0 - uShadowStrength * (1.0 - vis);
-  vec3 hemi = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+#else
+  float ndl = vLight.x;
+#endif
   vec3 c = albedo * (hemi + uSunColor * (ndl * vis)) + vEmissive.rgb;
-  vec3 toEye = uCamPos - vWorld;
-  float d = length(toEye);
+#ifdef SPECULAR
   float smoothness = vEmissive.a;
-  // Highlights only where the material has any (per object, so the branch is coherent).
-  if (smoothness > 0.2) {
-    vec3 v = toEye / d;
-    vec3 h = normalize(v + uSunDir);
-    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 128.0, smoothness)) * smoothness * 0.6 * ndl * vis;
-    // A little sky reflection at grazing angles brightens glossy paint.
-    float g = 1.0 - max(dot(n, v), 0.0);
-    g *= g;
-    c += uSunColor * spec + uAmbSky * (g * g * smoothness * 0.25);
-  }
-  if (uFog.w > 0.5) {
-    float f = uFog.z > 0.0 ? 1.0 - exp(-(d * uFog.z) * (d * uFog.z)) : clamp((d - uFog.x) * uFog.y, 0.0, 1.0);
-    c = mix(c, uFogColor, f);
-  }
-  fragColor = vec4(c, alpha);
+  vec3 v = normalize(uCamPos - vWorld);
+  vec3 h = normalize(v + uSunDir);
+  float spec = pow(max(dot(n, h), 0.0), mix(8.0, 128.0, smoothness)) * smoothness * 0.6 * ndl * vis;
+  // A little sky reflection at grazing angles brightens glossy paint.
+  float g = 1.0 - max(dot(n, v), 0.0);
+  g *= g;
+  c += uSunColor * spec + uAmbSky * (g * g * smoothness * 0.25);
+#endif
+  float d = 1.0 / gl_FragCoord.w;
+#ifdef FOG_EXP2
+  float fd = d * uFog.x;
+  float f = (1.0 - exp(-fd * fd)) * uFog.z;
+#else
+  float f = clamp(d * uFog.x + uFog.y, 0.0, uFog.z);
+#endif
+  fragColor = vec4(mix(c, uFogColor, f), alpha);
+#endif
 }
 )";
 
@@ -131,38 +173,54 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// A full-screen triangle. The view ray is linear across the screen, so the
-// vertices compute it and the rasteriser interpolates it.
+// The sky: a dome of unit directions around the camera, rings packed toward the
+// horizon where the gradient is steepest. The vertices compute the gradient and
+// the rasteriser interpolates it, so a sky pixel costs next to nothing; the sun's
+// disc and glow, which need every pixel, are a separate quad (kSunFragment)
+// around the sun. Both sit on the far plane (z = w) behind everything drawn.
 inline const char* kSkyVertex = R"(#version 330 core
-uniform mat4 uInvViewProj;
-out vec3 vRay;
+layout(location = 0) in vec3 aDir;
+uniform mat4 uViewRotProj;  // projection * the view's rotation (no translation)
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+out vec3 vColor;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
-  vRay = b.xyz / b.w - a.xyz / a.w;
-  gl_Position = vec4(p, 1.0, 1.0);
+  float y = aDir.y;
+  vColor = y >= 0.0 ? mix(uHorizon, uTop, sqrt(y)) : mix(uHorizon, uBottom, sqrt(-y));
+  gl_Position = (uViewRotProj * vec4(aDir, 1.0)).xyww;
 }
 )";
 
 inline const char* kSkyFragment = R"(#version 330 core
-in vec3 vRay;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uBottom;
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// The quad around the sun (directions, as the dome's), added onto the sky.
+inline const char* kSunVertex = R"(#version 330 core
+layout(location = 0) in vec3 aDir;
+uniform mat4 uViewRotProj;
+out vec3 vDir;
+void main() {
+  vDir = aDir;
+  gl_Position = (uViewRotProj * vec4(aDir, 1.0)).xyww;
+}
+)";
+
+inline const char* kSunFragment = R"(#version 330 core
+in vec3 vDir;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 out vec4 fragColor;
 void main() {
-  vec3 d = normalize(vRay);
-  vec3 c = d.y >= 0.0 ? mix(uHorizon, uTop, sqrt(d.y)) : mix(uHorizon, uBottom, sqrt(-d.y));
-  float s = max(dot(d, uSunDir), 0.0);
+  float s = max(dot(normalize(vDir), uSunDir), 0.0);
   float s8 = s * s;
   s8 *= s8;
   s8 *= s8;
   float halo = s8 * s8 * s8;  // s^24
-  c += uSunColor * (smoothstep(0.9994, 0.9997, s) * 1.5 + halo * 0.18);
-  fragColor = vec4(c, 1.0);
+  fragColor = vec4(uSunColor * (smoothstep(0.9994, 0.9997, s) * 1.5 + halo * 0.18), 1.0);
 }
 )";
 
@@ -200,31 +258,31 @@ uniform float uAlpha;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
+uniform vec3 uSkyTint;  // the sky colour the surface reflects
 uniform vec3 uFogColor;
-uniform vec4 uFog;
-uniform sampler2D uTex;
-uniform float uTime;
+uniform vec3 uFog;      // as in the lit program (linear, by the distance along the view axis)
 out vec4 fragColor;
 void main() {
-  vec3 n = normalize(vNormal);
+  // Waves are low: the interpolated normal is close enough to unit length.
+  vec3 n = vNormal;
   vec3 v = normalize(uCamPos - vWorld);
   float facing = max(dot(n, v), 0.0);
   float fresnel = (1.0 - facing) * (1.0 - facing);
   fresnel *= fresnel;
   vec3 c = mix(uDeep, uShallow, facing * 0.8);
-  float ripple = texture(uTex, vWorld.xz * 0.04 + vec2(uTime * 0.01, uTime * 0.013)).r;
-  c *= 0.9 + 0.2 * ripple;
-  c = mix(c, mix(uSkyHorizon, uSkyTop, 0.35), fresnel * 0.7);
-  vec3 h = normalize(v + uSunDir);
-  c += uSunColor * pow(max(dot(n, h), 0.0), 180.0) * 1.2;
-  if (uFog.w > 0.5) {
-    float d = length(vWorld - uCamPos);
-    float f = uFog.z > 0.0 ? 1.0 - exp(-(d * uFog.z) * (d * uFog.z)) : clamp((d - uFog.x) * uFog.y, 0.0, 1.0);
-    c = mix(c, uFogColor, f);
-  }
-  fragColor = vec4(c, clamp(uAlpha + fresnel * 0.5, 0.0, 1.0));
+  c = mix(c, uSkyTint, fresnel * 0.7);
+  // The sun's glint: (n.h)^180 by squaring (128 + 32 + 16 + 4).
+  float s = max(dot(n, normalize(v + uSunDir)), 0.0);
+  float s4 = s * s;
+  s4 *= s4;
+  float s16 = s4 * s4;
+  s16 *= s16;
+  float s32 = s16 * s16;
+  float s128 = s32 * s32;
+  s128 *= s128;
+  c += uSunColor * (s128 * s32 * s16 * s4 * 1.2);
+  float f = clamp(uFog.x / gl_FragCoord.w + uFog.y, 0.0, uFog.z);
+  fragColor = vec4(mix(c, uFogColor, f), clamp(uAlpha + fresnel * 0.5, 0.0, 1.0));
 }
 )";
 
@@ -251,10 +309,10 @@ in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-  float r = length(vUv) * 2.0;
-  float a = (1.0 - smoothstep(0.55, 1.0, r)) * vColor.a;
-  if (a <= 0.003) discard;
-  fragColor = vec4(vColor.rgb, a);
+  // A round soft spot; its square corners blend to nothing (no discard: blending
+  // is on and depth writes are off, and a kill costs more than it saves).
+  float t = clamp((dot(vUv, vUv) * 4.0 - 0.3025) * (1.0 / 0.6975), 0.0, 1.0);
+  fragColor = vec4(vColor.rgb, (1.0 - t * t * (3.0 - 2.0 * t)) * vColor.a);
 }
 )";
 

@@ -1,0 +1,54 @@
+#include "render/ui_frame.h"
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+namespace sd {
+
+namespace {
+
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void add(const T& v) {
+    bytes(&v, sizeof v);
+  }
+};
+
+}  // namespace
+
+uint64_t uiDrawFingerprint() {
+  if (!ImGui::GetCurrentContext()) return 0;
+  ImDrawData* dd = ImGui::GetDrawData();
+  if (!dd || !dd->Valid) return 0;
+  Fnv f;
+  f.add(dd->DisplayPos);
+  f.add(dd->DisplaySize);
+  f.add(dd->FramebufferScale);
+  for (int i = 0; i < dd->CmdListsCount; ++i) {
+    const ImDrawList* l = dd->CmdLists[i];
+    f.bytes(l->VtxBuffer.Data, static_cast<size_t>(l->VtxBuffer.Size) * sizeof(ImDrawVert));
+    f.bytes(l->IdxBuffer.Data, static_cast<size_t>(l->IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& c : l->CmdBuffer) {
+      f.add(c.ClipRect);
+      f.add(c.TextureId);
+      f.add(c.VtxOffset);
+      f.add(c.IdxOffset);
+      f.add(c.ElemCount);
+      f.add(c.UserCallback != nullptr);
+    }
+  }
+  return f.h == 0 ? 1 : f.h;
+}
+
+void redrawUi() {
+  if (!ImGui::GetCurrentContext()) return;
+  ImDrawData* dd = ImGui::GetDrawData();
+  if (dd && dd->Valid) ImGui_ImplOpenGL3_RenderDrawData(dd);
+}
+
+}  // namespace sd
