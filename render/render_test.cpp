@@ -1,6 +1,7 @@
 // Renders small known scenes offscreen and checks pixels (tolerant comparisons).
 #include "render/renderer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,35 @@ TEST_F(RenderTest, SunLightsTheFacesTurnedToIt) {
   int dark = luma(at(W / 2, H / 2));
   EXPECT_GT(lit, dark + 80);
   EXPECT_GT(dark, 20);  // ambient light still shows it
+}
+
+// Each material kind has its own shader variant (lit, glossy, unlit; with and
+// without a texture); every one must show the material's own colour.
+TEST_F(RenderTest, EveryShadingVariantShowsItsMaterial) {
+  struct Case {
+    const char* material;
+    bool textured;
+  };
+  const Case cases[] = {{"red", false}, {"car_red", false}, {"unlit_red", false}, {"ramp", true}};
+  auto& l = sun({30, 20, 0});  // from behind the camera, onto the face it sees
+  l.shadows = false;
+  for (const Case& c : cases) {
+    auto& box = add("box", c.material, {0, 0, 0}, glm::vec3(3));
+    frame();
+    Rgb mid = at(W / 2, H / 2);
+    // Red or yellow-on-black stripes: red dominant, never a blue or green cast.
+    EXPECT_GT(mid.r, mid.b + 60) << c.material << ": " << mid.r << " " << mid.g << " " << mid.b;
+    EXPECT_GE(mid.r, mid.g) << c.material;
+    int lo = 255, hi = 0;
+    for (int x = W / 2 - 20; x <= W / 2 + 20; ++x) {
+      lo = std::min(lo, luma(at(x, H / 2)));
+      hi = std::max(hi, luma(at(x, H / 2)));
+    }
+    // A texture shows across the face; a plain material is even.
+    if (c.textured) EXPECT_GT(hi - lo, 60) << c.material;
+    else EXPECT_LT(hi - lo, 24) << c.material;
+    box.gameObject().setActive(false);
+  }
 }
 
 TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
-#include <limits>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -492,27 +491,20 @@ struct Renderer::Impl {
   }
 
   // Uploads every batch's instances into one buffer and draws them, one call each.
-  // For a view, batches go nearest surface first (the road under the camera before
-  // what lies beyond and below it), so farther pixels fail the depth test before
-  // they are shaded, which a software rasteriser feels most. The shadow pass goes
-  // smallest first.
+  // Batches go smallest first: the huge ground and road pieces (under everything
+  // else, though nearest to the camera) come last and skip every pixel already
+  // covered, which a software rasteriser feels most.
   void drawBatches(std::map<BatchKey, std::vector<InstanceData>>& bs, bool shadowPass, const View* v,
                    const RenderSettings* rs, const Light* sun) {
     order.clear();
     for (auto& [k, list] : bs) {
       if (list.empty()) continue;
-      float key = v ? std::numeric_limits<float>::max() : 0.0f;
-      for (auto& d : list) {
-        const float s2 = std::max({glm::dot(glm::vec3(d.model[0]), glm::vec3(d.model[0])),
-                                   glm::dot(glm::vec3(d.model[1]), glm::vec3(d.model[1])),
-                                   glm::dot(glm::vec3(d.model[2]), glm::vec3(d.model[2]))});
-        if (v) {
-          const glm::vec3 c(d.model * glm::vec4(k.mesh->centre, 1.0f));
-          key = std::min(key, glm::length(c - v->pos) - k.mesh->radius * std::sqrt(s2));
-        } else {
-          key = std::max(key, s2 * k.mesh->radius * k.mesh->radius);
-        }
-      }
+      float key = 0;
+      for (auto& d : list)
+        key = std::max(key, std::max({glm::dot(glm::vec3(d.model[0]), glm::vec3(d.model[0])),
+                                      glm::dot(glm::vec3(d.model[1]), glm::vec3(d.model[1])),
+                                      glm::dot(glm::vec3(d.model[2]), glm::vec3(d.model[2]))}) *
+                                k.mesh->radius * k.mesh->radius);
       order.push_back({key, &k, &list});
     }
     std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) {

@@ -140,7 +140,11 @@ void main() {
   float smoothness = vEmissive.a;
   vec3 v = normalize(uCamPos - vWorld);
   vec3 h = normalize(v + uSunDir);
-  float spec = pow(max(dot(n, h), 0.0), mix(8.0, 128.0, smoothness)) * smoothness * 0.6 * ndl * vis;
+  // (n.h)^e as (1 - (1 - n.h) e / 4)^4: the same peak and width, four multiplies
+  // instead of a power function.
+  float p = max(1.0 - (1.0 - max(dot(n, h), 0.0)) * mix(2.0, 32.0, smoothness), 0.0);
+  p *= p;
+  float spec = p * p * smoothness * 0.6 * ndl * vis;
   // A little sky reflection at grazing angles brightens glossy paint.
   float g = 1.0 - max(dot(n, v), 0.0);
   g *= g;
