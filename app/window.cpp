@@ -125,14 +125,6 @@ bool isInput(const SDL_Event& ev) {
   }
 }
 
-bool softwareRenderer() {
-  const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  if (!r) return false;
-  for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software"})
-    if (std::strstr(r, name)) return true;
-  return false;
-}
-
 }  // namespace
 
 bool displayAvailable() {
@@ -152,7 +144,6 @@ int runWindowed(Engine& engine, const Options& o) {
     w.fixedStep = 1.0 / 60.0;
     w.vsync = false;
   }
-  if (!w.screenshot.empty()) w.renderScale = 1;
   if (w.benchFrames > 0) w.pace = false;
   if (const char* s = std::getenv("SD_RENDER_SCALE"); s && *s) w.renderScale = std::clamp(std::strtof(s, nullptr), 0.5f, 1.0f);
   return runWindowed(engine, w);
@@ -187,15 +178,16 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     std::fprintf(stderr, "stuntdrive: the 3D renderer cannot start: %s\n", err.c_str());
     return 1;
   }
-  ResolutionGovernor governor;
-  const bool adaptScale = false && o.renderScale <= 0 && softwareRenderer();
-  renderer.setRenderScale(o.renderScale > 0 ? o.renderScale : 1.0f);
+  // A software rasteriser pays as much to scale a smaller picture up as it saves
+  // drawing it: the 3D view is drawn at full resolution unless asked otherwise.
+  if (o.renderScale > 0) renderer.setRenderScale(o.renderScale);
 #ifdef SD_HAVE_UI
   UiRenderer ui;
   bool uiOk = ui.init(ctx.window(), ctx.context());
   PictureLayer uiPicture, uiProbe;
   uint64_t uiPrint = 0, pictured = 0;  // the last frame's UI, the kept picture's
   int uiStill = 0;                     // frames the UI did not change
+  double uiArea = 0;                   // pixels the last UI drew (overlaps counted)
 #endif
 
   int w = 0, h = 0;
@@ -221,6 +213,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   std::vector<double> benchTimes, recent;
   std::vector<int> benchDraws, benchShadowDraws;
   double benchCpu0 = 0;
+  int benchFrame = 0;
   int exitCode = 0;
 
   while (running) {
@@ -278,8 +271,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
 #ifdef SD_HAVE_UI
     // A UI that stood still for two frames is drawn first into a 1x1 probe (its
     // fingerprint tells whether it changed) and then, only when it did, into the
-    // kept picture laid over the 3D view.
-    const bool layered = uiOk && uiStill >= 2 && !overlay;
+    // kept picture laid over the 3D view. Laying the picture over costs about one
+    // screenful of texture reads: worth it only for a UI that draws more than that
+    // (a menu's panels), not for a few buttons over the game.
+    const bool layered = uiOk && uiStill >= 2 && !overlay && uiArea >= static_cast<double>(w) * h;
     uint64_t print = 0;
     if (layered) {
       ui.newFrame(engine);
@@ -319,9 +314,9 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
         if (overlay && !recent.empty()) {
           char text[200];
           std::snprintf(text, sizeof text,
-                        "%.1f ms  (median %.1f, p99 %.1f)  %d draw calls  %d triangles  3D at %.0f%%",
+                        "%.1f ms  (median %.1f, p99 %.1f)  %d draw calls  %d triangles",
                         recent.back(), percentile(recent, 0.5), percentile(recent, 0.99),
-                        renderer.stats().drawCalls, renderer.stats().triangles, renderer.renderScale() * 100);
+                        renderer.stats().drawCalls, renderer.stats().triangles);
           ui.drawOverlayText(text);
         }
         ui.draw(engine);
@@ -331,6 +326,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     }
     uiStill = print != 0 && print == uiPrint ? uiStill + 1 : 0;
     uiPrint = print;
+    if (uiOk) uiArea = uiDrawArea();
 #else
     renderer.render(engine, w, h);
 #endif
@@ -362,26 +358,28 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       recent.push_back(busyMs);
       if (recent.size() > 120) recent.erase(recent.begin());
       if (!overlay && recent.size() > 1) recent.erase(recent.begin(), recent.end() - 1);
-      if (adaptScale && !renderer.stats().reused) renderer.setRenderScale(governor.update(busyMs));
 
       if (benching) {
-        if (benchTimes.empty()) benchCpu0 = cpu;
-        benchTimes.push_back(ms);
-        benchDraws.push_back(renderer.stats().drawCalls);
-        benchShadowDraws.push_back(renderer.stats().shadowDrawCalls);
+        // The scene's first frame carries one-off costs (the UI's font atlas and
+        // shaders, first uploads): it counts as the launch, the next N as frames.
+        if (benchFrame++ == 0) {
+          benchCpu0 = cpu;
+        } else {
+          benchTimes.push_back(ms);
+          benchDraws.push_back(renderer.stats().drawCalls);
+          benchShadowDraws.push_back(renderer.stats().shadowDrawCalls);
+        }
         if (static_cast<int>(benchTimes.size()) >= o.benchFrames) {
-          // The first sample is the time up to the first frame of the scene: not a frame.
-          std::vector<double> times(benchTimes.begin() + (benchTimes.size() > 1 ? 1 : 0), benchTimes.end());
+          const std::vector<double>& times = benchTimes;
           std::vector<double> draws(benchDraws.begin(), benchDraws.end());
           std::vector<double> shadow(benchShadowDraws.begin(), benchShadowDraws.end());
-          const double frames = static_cast<double>(std::max<size_t>(benchTimes.size() - 1, 1));
+          const double frames = static_cast<double>(benchTimes.size());
           std::printf("bench: %d frames at %dx%d: median %.2f ms, p99 %.2f ms, max %.2f ms; draw calls per frame %.0f "
-                      "(shadow %.0f); %d triangles, %d instances; 3D resolution %.0f%% (lowest %.0f%%); first frame "
-                      "%.0f ms after launch; cpu %.2f ms per frame; peak memory %.0f MB\n",
+                      "(shadow %.0f); %d triangles, %d instances; first frame %.0f ms after launch; cpu %.2f ms per "
+                      "frame; peak memory %.0f MB\n",
                       o.benchFrames, w, h, percentile(times, 0.5), percentile(times, 0.99),
                       times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()), percentile(draws, 0.5),
                       percentile(shadow, 0.5), renderer.stats().triangles, renderer.stats().instances,
-                      renderer.renderScale() * 100, (adaptScale ? governor.lowest() : renderer.renderScale()) * 100,
                       firstFrame * 1000.0, (cpu - benchCpu0) * 1000.0 / frames, peakResidentMb());
           std::fflush(stdout);
           break;

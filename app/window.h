@@ -9,17 +9,17 @@
 //
 // Drawing no more than needed, so a software rasteriser keeps up and an idle menu
 // leaves the processor alone (see render/frame_pacing.h):
-// - the 3D view's resolution follows the frame time (ResolutionGovernor); the UI
-//   stays at full resolution;
 // - frames are capped at 60 a second; once no input came for two seconds and the
 //   camera stands still, at 30 a second or fewer, so that drawing takes at most a
 //   fifth of one core;
-// - a UI that did not change for two frames is kept as a picture and laid over
-//   the 3D view (PictureLayer); when neither it nor the 3D view changed, nothing
-//   is drawn and the window keeps showing the last frame.
-// Benchmark runs (benchFrames) draw every frame flat out; screenshots draw the 3D
-// view at full resolution. SD_RENDER_SCALE=0.5..1 in the environment fixes the 3D
-// view's share of the resolution (to look at it, or to compare costs).
+// - a UI that did not change for two frames and draws more than a screenful is
+//   kept as a picture and laid over the 3D view (PictureLayer); when neither it
+//   nor the 3D view changed, nothing is drawn and the window keeps showing the
+//   last frame.
+// Benchmark runs (benchFrames) draw every frame flat out. SD_RENDER_SCALE=0.5..1
+// in the environment draws the 3D view at that share of the resolution, scaled up
+// (to look at it, or to compare costs: a software rasteriser pays about as much to
+// scale the picture up as it saves drawing it).
 #pragma once
 
 #include <string>
@@ -46,16 +46,18 @@ struct WindowOptions {
   double screenshotAt = 0;
   // Render this many frames once a scene shows, then print one line and quit:
   //   bench: N frames at WxH: median M ms, p99 P ms, max X ms; draw calls per
-  //   frame D (shadow S); T triangles, I instances; 3D resolution R (lowest L);
-  //   first frame F ms after launch; cpu C ms per frame; peak memory K MB
+  //   frame D (shadow S); T triangles, I instances; first frame F ms after
+  //   launch; cpu C ms per frame; peak memory K MB
   // Frame times run from one swap to the next (all the work of a frame, the
-  // rasteriser's included); the first frame comes from the process's start time.
+  // rasteriser's included). The scene's first frame, with its one-off costs, is
+  // not among the N: F is the time from the process's start to its swap. C is the
+  // processor time of every thread per frame; K the peak resident memory so far.
   int benchFrames = 0;
   // Fixed frame time in seconds (0: the measured real time). Screenshots and
   // benchmarks use 1/60 s so the picture at game time S is the same on every run.
   double fixedStep = 0;
   bool showOverlay = false;
-  // Share of the resolution the 3D view is drawn at: 0 adapts to the frame time.
+  // Share of the resolution the 3D view is drawn at (0: full).
   float renderScale = 0;
   // Cap the frame rate and idle as described above (off for benchmarks).
   bool pace = true;
