@@ -216,6 +216,54 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   int benchFrame = 0;
   int exitCode = 0;
 
+  // Shows the frame drawn last and books its time; true when the benchmark is done.
+  auto presentFrame = [&](bool benching) -> bool {
+    ctx.swap();
+    const double swapped = now();
+    if (firstFrame < 0) firstFrame = secondsSinceLaunch();
+    // A frame's time: from the last swap to this one, the machine's work in it
+    // (the rasteriser's too, as the swap waits for it) but not the cap's sleep.
+    const double ms = (swapped - lastSwap) * 1000.0;
+    const double busyMs = std::max(0.0, ms - sleptSinceSwap * 1000.0);
+    lastSwap = swapped;
+    sleptSinceSwap = 0;
+    const double cpu = cpuSeconds();
+    pacer.frameCost(cpu - cpuAtSwap);
+    cpuAtSwap = cpu;
+    recent.push_back(busyMs);
+    if (recent.size() > 120) recent.erase(recent.begin());
+    if (!overlay && recent.size() > 1) recent.erase(recent.begin(), recent.end() - 1);
+
+    if (benching) {
+      // The scene's first frame carries one-off costs (the UI's font atlas and
+      // shaders, first uploads): it counts as the launch, the next N as frames.
+      if (benchFrame++ == 0) {
+        benchCpu0 = cpu;
+      } else {
+        benchTimes.push_back(ms);
+        benchDraws.push_back(renderer.stats().drawCalls);
+        benchShadowDraws.push_back(renderer.stats().shadowDrawCalls);
+      }
+      if (static_cast<int>(benchTimes.size()) >= o.benchFrames) {
+        const std::vector<double>& times = benchTimes;
+        std::vector<double> draws(benchDraws.begin(), benchDraws.end());
+        std::vector<double> shadow(benchShadowDraws.begin(), benchShadowDraws.end());
+        const double frames = static_cast<double>(benchTimes.size());
+        std::printf("bench: %d frames at %dx%d: median %.2f ms, p99 %.2f ms, max %.2f ms; draw calls per frame %.0f "
+                    "(shadow %.0f); %d triangles, %d instances; first frame %.0f ms after launch; cpu %.2f ms per "
+                    "frame; peak memory %.0f MB\n",
+                    o.benchFrames, w, h, percentile(times, 0.5), percentile(times, 0.99),
+                    times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()), percentile(draws, 0.5),
+                    percentile(shadow, 0.5), renderer.stats().triangles, renderer.stats().instances,
+                    firstFrame * 1000.0, (cpu - benchCpu0) * 1000.0 / frames, peakResidentMb());
+        std::fflush(stdout);
+        return true;
+      }
+    }
+    return false;
+  };
+  bool pending = false, pendingBench = false;  // a drawn frame waits for its swap
+
   while (running) {
     const double frameStart = now();
     double dt = frameStart - last;
@@ -258,6 +306,11 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     engine.tick(dt);
     if (engine.quitRequested()) break;
     prepareIfNew();
+    // The frame drawn last time was rasterised while this tick ran: show it now.
+    if (pending) {
+      pending = false;
+      if (presentFrame(pendingBench)) break;
+    }
 
     const Camera* cam = Camera::main();
     const glm::mat4 view = cam ? cam->viewMatrix() : glm::mat4(0.0f);
@@ -341,50 +394,13 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       }
     }
 
+    // Start the rasteriser on this frame; it is shown after the next tick, which
+    // runs meanwhile.
     if (drawn) {
       mustDraw = false;
-      ctx.swap();
-      const double swapped = now();
-      if (firstFrame < 0) firstFrame = secondsSinceLaunch();
-      // A frame's time: from the last swap to this one, the machine's work in it
-      // (the rasteriser's too, as the swap waits for it) but not the cap's sleep.
-      const double ms = (swapped - lastSwap) * 1000.0;
-      const double busyMs = std::max(0.0, ms - sleptSinceSwap * 1000.0);
-      lastSwap = swapped;
-      sleptSinceSwap = 0;
-      const double cpu = cpuSeconds();
-      pacer.frameCost(cpu - cpuAtSwap);
-      cpuAtSwap = cpu;
-      recent.push_back(busyMs);
-      if (recent.size() > 120) recent.erase(recent.begin());
-      if (!overlay && recent.size() > 1) recent.erase(recent.begin(), recent.end() - 1);
-
-      if (benching) {
-        // The scene's first frame carries one-off costs (the UI's font atlas and
-        // shaders, first uploads): it counts as the launch, the next N as frames.
-        if (benchFrame++ == 0) {
-          benchCpu0 = cpu;
-        } else {
-          benchTimes.push_back(ms);
-          benchDraws.push_back(renderer.stats().drawCalls);
-          benchShadowDraws.push_back(renderer.stats().shadowDrawCalls);
-        }
-        if (static_cast<int>(benchTimes.size()) >= o.benchFrames) {
-          const std::vector<double>& times = benchTimes;
-          std::vector<double> draws(benchDraws.begin(), benchDraws.end());
-          std::vector<double> shadow(benchShadowDraws.begin(), benchShadowDraws.end());
-          const double frames = static_cast<double>(benchTimes.size());
-          std::printf("bench: %d frames at %dx%d: median %.2f ms, p99 %.2f ms, max %.2f ms; draw calls per frame %.0f "
-                      "(shadow %.0f); %d triangles, %d instances; first frame %.0f ms after launch; cpu %.2f ms per "
-                      "frame; peak memory %.0f MB\n",
-                      o.benchFrames, w, h, percentile(times, 0.5), percentile(times, 0.99),
-                      times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()), percentile(draws, 0.5),
-                      percentile(shadow, 0.5), renderer.stats().triangles, renderer.stats().instances,
-                      firstFrame * 1000.0, (cpu - benchCpu0) * 1000.0 / frames, peakResidentMb());
-          std::fflush(stdout);
-          break;
-        }
-      }
+      glFlush();
+      pending = true;
+      pendingBench = benching;
     }
     // The engine's real time: the wall clock, or the sum of fixed steps.
     if (o.seconds > 0 && engine.clock().realTime() >= o.seconds && shotTaken && o.benchFrames <= 0) break;

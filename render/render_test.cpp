@@ -243,6 +243,24 @@ TEST_F(RenderTest, TransparencyParticlesAndWater) {
   EXPECT_TRUE(near(at(W / 2, 5), skyRgb));
 }
 
+TEST_F(RenderTest, TheSunGlintsOnWaterWhereItsMirrorImageIs) {
+  auto& water = e->world().create("Water").addComponent<WaterSurface>();
+  water.waveHeight = 0;  // a mirror: the glint sits exactly on the sun's image
+  water.transparency = 0;
+  auto& l = sun({20, 180, 0});  // low, ahead of the camera, shining toward it
+  l.shadows = false;
+  camera->transform().setPosition({0, 2, 0});
+  camera->transform().setEulerAngles({20, 0, 0});  // looking down at the image
+  frame();
+  const int glint = luma(at(W / 2, H / 2));
+  EXPECT_GT(glint, 200);
+  EXPECT_LT(luma(at(W / 2, H - 3)), glint - 60);  // nearer water, away from it
+  // The sun behind the camera: no glint anywhere on the water.
+  l.transform().setEulerAngles({20, 0, 0});
+  frame();
+  EXPECT_LT(luma(at(W / 2, H / 2)), 160);
+}
+
 TEST_F(RenderTest, MinimapCameraRendersIntoANamedTexture) {
   add("plane", "unlit_red", {0, 0, 0}, glm::vec3(100));
   auto& map = e->world().create("MapCam").addComponent<Camera>();

@@ -160,7 +160,8 @@ struct Renderer::Impl {
   // [shading][exponential fog]; built on first use (prepare() asks for what a scene needs).
   ShaderProgram lit[kShadings][2];
   bool litFailed[kShadings][2] = {};
-  ShaderProgram shadow, sky, sunGlow, water, particle;
+  ShaderProgram shadow, sky, sunGlow, particle;
+  ShaderProgram water[2];  // without, with the sun's glint
   GLuint skyVao = 0, skyVbo = 0, skyEbo = 0, sunVao = 0, sunVbo = 0;
   GLsizei skyIndices = 0;
   std::unordered_map<const Mesh*, std::pair<std::shared_ptr<Mesh>, GpuMesh>> meshes;
@@ -766,7 +767,7 @@ struct Renderer::Impl {
   void makeSkyDome() {
     static const float rings[] = {-90, -60, -35, -20, -11, -6, -3.5f, -2, -1, -0.4f, 0, 0.4f, 1, 2, 3.5f,
                                   5.5f, 8, 11, 15, 20, 27, 35, 45, 57, 70, 90};
-    constexpr int segments = 48;
+    constexpr int segments = 32;
     std::vector<glm::vec3> dirs;
     std::vector<uint32_t> idx;
     const int n = static_cast<int>(std::size(rings));
@@ -855,31 +856,47 @@ struct Renderer::Impl {
     glDisable(GL_BLEND);
   }
 
-  void useWater(const View& v, const RenderSettings& rs, const Light* sun) {
-    water.use();
-    water.set("uViewProj", v.viewProj);
-    water.set("uTime", static_cast<float>(engine ? engine->clock().time() : 0.0));
-    water.set("uSkyTint", glm::mix(rs.horizon(), rs.top(), 0.35f));
-    setLighting(water, v, rs, sun);
+  ShaderProgram& useWater(bool glint, const View& v, const RenderSettings& rs, const Light* sun) {
+    ShaderProgram& p = water[glint ? 1 : 0];
+    p.use();
+    p.set("uViewProj", v.viewProj);
+    p.set("uTime", static_cast<float>(engine ? engine->clock().time() : 0.0));
+    p.set("uSkyTint", glm::mix(rs.horizon(), rs.top(), 0.35f));
+    setLighting(p, v, rs, sun);
     // The water has only the linear form: exponential squared fog is rare, and a
     // ramp from the camera to where that fog is nine tenths thick looks alike.
-    if (rs.fog && rs.fogDensity > 0) water.set("uFog", glm::vec3(rs.fogDensity / 1.5f, 0.0f, 1.0f));
+    if (rs.fog && rs.fogDensity > 0) p.set("uFog", glm::vec3(rs.fogDensity / 1.5f, 0.0f, 1.0f));
+    return p;
+  }
+
+  // Whether the sun's glint on a surface of this up direction can show in the
+  // view: it lies around the sun's mirror image, at most a wave's tilt (twice,
+  // as the reflection turns twice as far) plus the glint's own width away.
+  static bool glintInView(const View& v, const glm::vec3& up, const Light* sun) {
+    if (!sun || v.orthographic) return false;
+    const glm::vec3 toSun = -glm::normalize(sun->direction());
+    if (glm::dot(toSun, up) <= 0) return false;  // the sun is below the surface
+    const glm::vec3 look = glm::reflect(toSun, up);  // the view direction that meets the glint
+    const float tanV = 1.0f / v.proj[1][1], tanH = 1.0f / v.proj[0][0];
+    const float reach = std::atan(std::sqrt(tanV * tanV + tanH * tanH)) + glm::radians(25.0f);
+    return reach >= glm::pi<float>() || glm::dot(look, v.forward) >= std::cos(reach);
   }
 
   void drawWater(const View& v, const RenderSettings& rs, const Light* sun) {
     auto& all = LiveList<WaterSurface>::all();
     if (all.empty()) return;
     stateWater();
-    useWater(v, rs, sun);
     for (WaterSurface* w : all) {
       const GpuMesh& g = waterGrid(w->resolution);
+      const glm::mat4 model = w->transform().worldMatrix();
+      ShaderProgram& p = useWater(glintInView(v, glm::normalize(glm::vec3(model[1])), sun), v, rs, sun);
       float k = 6.2831853f / std::max(w->waveLength, 0.1f);
-      water.set("uModel", w->transform().worldMatrix());
-      water.set("uSize", w->size);
-      water.set("uWave", glm::vec3(w->waveHeight, k, std::sqrt(9.81f * k) * w->waveSpeed));
-      water.set("uShallow", w->shallowColor);
-      water.set("uDeep", w->deepColor);
-      water.set("uAlpha", 1.0f - std::clamp(w->transparency, 0.0f, 1.0f));
+      p.set("uModel", model);
+      p.set("uSize", w->size);
+      p.set("uWave", glm::vec3(w->waveHeight, k, std::sqrt(9.81f * k) * w->waveSpeed));
+      p.set("uShallow", w->shallowColor);
+      p.set("uDeep", w->deepColor);
+      p.set("uAlpha", 1.0f - std::clamp(w->transparency, 0.0f, 1.0f));
       glBindVertexArray(g.vao);
       draw(GL_TRIANGLES, static_cast<GLsizei>(g.subs[0].indexCount), GL_UNSIGNED_INT, nullptr, 1, false);
     }
@@ -1005,9 +1022,11 @@ struct Renderer::Impl {
       glDisable(GL_BLEND);
       if (anyWater) {
         stateWater();
-        useWater(v, rs, sun);
-        glBindVertexArray(waterGrid(1).vao);
-        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+        for (bool glint : {false, true}) {
+          useWater(glint, v, rs, sun);
+          glBindVertexArray(waterGrid(1).vao);
+          glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+        }
       }
       stateTransparent();
       litDraws(see);
@@ -1086,7 +1105,9 @@ bool Renderer::init(const RendererOptions& options, std::string* error) {
   if (!d.shadow.build("shadow", shaders::kShadowVertex, shaders::kShadowFragment, &err) ||
       !d.sky.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, &err) ||
       !d.sunGlow.build("sun", shaders::kSunVertex, shaders::kSunFragment, &err) ||
-      !d.water.build("water", shaders::kWaterVertex, shaders::kWaterFragment, &err) ||
+      !d.water[0].build("water", shaders::kWaterVertex, shaders::kWaterFragment, &err) ||
+      !d.water[1].build("water", shaders::kWaterVertex, shaders::withDefines(shaders::kWaterFragment, {"GLINT"}).c_str(),
+                        &err) ||
       !d.particle.build("particle", shaders::kParticleVertex, shaders::kParticleFragment, &err)) {
     if (error) *error = err;
     return false;
@@ -1202,7 +1223,7 @@ void Renderer::shutdown() {
   d.shadow.destroy();
   d.sky.destroy();
   d.sunGlow.destroy();
-  d.water.destroy();
+  for (auto& p : d.water) p.destroy();
   d.particle.destroy();
   d.ready = false;
 }

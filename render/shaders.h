@@ -275,7 +275,9 @@ void main() {
   fresnel *= fresnel;
   vec3 c = mix(uDeep, uShallow, facing * 0.8);
   c = mix(c, uSkyTint, fresnel * 0.7);
-  // The sun's glint: (n.h)^180 by squaring (128 + 32 + 16 + 4).
+#ifdef GLINT
+  // The sun's glint: (n.h)^180 by squaring (128 + 32 + 16 + 4). Left out of views
+  // it cannot show in (the sun behind the camera).
   float s = max(dot(n, normalize(v + uSunDir)), 0.0);
   float s4 = s * s;
   s4 *= s4;
@@ -285,6 +287,7 @@ void main() {
   float s128 = s32 * s32;
   s128 *= s128;
   c += uSunColor * (s128 * s32 * s16 * s4 * 1.2);
+#endif
   float f = clamp(uFog.x / gl_FragCoord.w + uFog.y, 0.0, uFog.z);
   fragColor = vec4(mix(c, uFogColor, f), clamp(uAlpha + fresnel * 0.5, 0.0, 1.0));
 }
