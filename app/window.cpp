@@ -31,6 +31,9 @@
 #include "render/picture_layer.h"
 #include "render/ui/ui_renderer.h"
 #include "render/ui_frame.h"
+
+#include <imgui.h>
+#include <thread>
 #define SD_HAVE_UI 1
 #endif
 #if __has_include("app/sdl_input.h")
@@ -158,6 +161,11 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   // Gamepads are optional: no controller support is not an error.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
+  // The scene's procedural textures are generated on worker threads while the
+  // window and its context are made.
+  Renderer renderer;
+  renderer.startTextures(engine.world());
+
   GlContext ctx;
   GlContextOptions co;
   co.width = o.width;
@@ -173,7 +181,6 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   }
   SDL_DisableScreenSaver();
 
-  Renderer renderer;
   if (!renderer.init({}, &err)) {
     std::fprintf(stderr, "stuntdrive: the 3D renderer cannot start: %s\n", err.c_str());
     return 1;
@@ -184,6 +191,14 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
 #ifdef SD_HAVE_UI
   UiRenderer ui;
   bool uiOk = ui.init(ctx.window(), ctx.context());
+  // The UI's font atlas (some tens of milliseconds of glyph rasterising) is built
+  // on a thread while the renderer prepares the scene; the UI's first frame only
+  // uploads it.
+  std::thread fontAtlas;
+  if (uiOk && ImGui::GetCurrentContext()) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (!atlas->IsBuilt()) fontAtlas = std::thread([atlas] { atlas->Build(); });
+  }
   PictureLayer uiPicture, uiProbe;
   uint64_t uiPrint = 0, pictured = 0;  // the last frame's UI, the kept picture's
   int uiStill = 0;                     // frames the UI did not change
@@ -201,6 +216,9 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     }
   };
   prepareIfNew();
+#ifdef SD_HAVE_UI
+  if (fontAtlas.joinable()) fontAtlas.join();
+#endif
 
   bool fullscreen = o.fullscreen, overlay = o.showOverlay, running = true, shotTaken = o.screenshot.empty();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());

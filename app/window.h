@@ -10,8 +10,8 @@
 // Drawing no more than needed, so a software rasteriser keeps up and an idle menu
 // leaves the processor alone (see render/frame_pacing.h):
 // - frames are capped at 60 a second; once no input came for two seconds and the
-//   camera stands still, at 30 a second or fewer, so that drawing takes at most a
-//   fifth of one core;
+//   camera stands still, at 30 a second or fewer, so that drawing takes at most
+//   about a sixth of one core however costly a frame is;
 // - a UI that did not change for two frames and draws more than a screenful is
 //   kept as a picture and laid over the 3D view (PictureLayer); when neither it
 //   nor the 3D view changed, nothing is drawn and the window keeps showing the

@@ -13,7 +13,7 @@ class FramePacer {
  public:
   double activeInterval = 1.0 / 60.0;  // seconds between frames while playing
   double idleInterval = 1.0 / 30.0;    // at least this while idle
-  double idleCpuShare = 0.2;           // of one core, while idle
+  double idleCpuShare = 0.15;          // of one core, while idle
   double idleAfter = 2.0;              // seconds without input before idling
 
   // One drawn frame cost this much processor time (every thread of the process).

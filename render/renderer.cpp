@@ -139,6 +139,36 @@ struct View {
   Frustum frustum;
 };
 
+// An RGBA8 image and its mipmap levels down to 1x1, each a 2x2 box filter of the
+// one above (an odd last row or column is used twice).
+struct MipChain {
+  std::vector<std::vector<uint8_t>> levels;
+  std::vector<glm::ivec2> sizes;
+  MipChain() = default;
+  MipChain(int w, int h, const uint8_t* rgba) {
+    levels.emplace_back(rgba, rgba + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    sizes.emplace_back(w, h);
+    while (w > 1 || h > 1) {
+      const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+      const std::vector<uint8_t>& src = levels.back();
+      std::vector<uint8_t> dst(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+      for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x) {
+          const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+          const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+          auto at = [&](int sx, int sy, int c) { return src[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4 + static_cast<size_t>(c)]; };
+          for (int c = 0; c < 4; ++c)
+            dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
+                static_cast<uint8_t>((at(x0, y0, c) + at(x1, y0, c) + at(x0, y1, c) + at(x1, y1, c) + 2) / 4);
+        }
+      levels.push_back(std::move(dst));
+      sizes.emplace_back(nw, nh);
+      w = nw;
+      h = nh;
+    }
+  }
+};
+
 // FNV-1a over raw bytes: a fingerprint of what a frame shows.
 struct Fingerprint {
   uint64_t h = 1469598103934665603ull;
@@ -261,12 +291,19 @@ struct Renderer::Impl {
     return it->second;
   }
 
-  GLuint makeTexture(int w, int h, const uint8_t* rgba) {
+  GLuint makeTexture(int w, int h, const uint8_t* rgba) { return uploadTexture(MipChain(w, h, rgba)); }
+
+  // The levels are made here rather than by glGenerateMipmap, which a software
+  // renderer runs as a draw per level, tens of milliseconds for a few textures.
+  GLuint uploadTexture(const MipChain& chain) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (size_t i = 0; i < chain.levels.size(); ++i)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, chain.sizes[i].x, chain.sizes[i].y, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, chain.levels[i].data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(chain.levels.size()) - 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -376,28 +413,34 @@ struct Renderer::Impl {
 
   // Generates the procedural textures the world's renderers name, all at once on
   // worker threads (each takes milliseconds of arithmetic), then uploads them.
-  void makeTexturesOf(World& world) {
+  // Textures being generated on worker threads, collected by finishTextures().
+  std::map<std::string, std::future<MipChain>> pendingTextures;
+
+  void startTextures(World& world) {
     std::set<std::string> names;
     for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) {
       size_t subs = r->mesh ? std::max<size_t>(r->mesh->subMeshes.size(), 1) : 1;
       for (size_t i = 0; i < subs; ++i) names.insert(r->drawMaterial(static_cast<int>(i)).texture);
     }
-    std::vector<std::pair<std::string, std::future<Image>>> jobs;
     for (const std::string& n : names) {
-      if (n.empty() || textures.count(n)) continue;
-      jobs.emplace_back(n, std::async(std::launch::async, [n] {
-                          Image img;
-                          makeProceduralTexture(n, img);
-                          return img;
-                        }));
+      if (n.empty() || textures.count(n) || pendingTextures.count(n)) continue;
+      pendingTextures.emplace(n, std::async(std::launch::async, [n] {
+                                Image img;
+                                makeProceduralTexture(n, img);
+                                return img.rgba.empty() ? MipChain() : MipChain(img.width, img.height, img.rgba.data());
+                              }));
     }
-    for (auto& [name, job] : jobs) {
-      Image img = job.get();
-      if (img.rgba.empty()) continue;  // not procedural: textureFor loads its file
-      GLuint t = makeTexture(img.width, img.height, img.rgba.data());
+  }
+
+  void finishTextures() {
+    for (auto& [name, job] : pendingTextures) {
+      MipChain chain = job.get();
+      if (chain.levels.empty() || textures.count(name)) continue;  // not procedural: textureFor loads its file
+      GLuint t = uploadTexture(chain);
       textures.emplace(name, t);
-      if (engine) engine->service<TextureTable>().set(name, {t, img.width, img.height, false});
+      if (engine) engine->service<TextureTable>().set(name, {t, chain.sizes[0].x, chain.sizes[0].y, false});
     }
+    pendingTextures.clear();
   }
 
   void prepareRenderer(MeshRenderer& r) {
@@ -1200,6 +1243,7 @@ void Renderer::shutdown() {
     if (d.engine && Engine::current() == d.engine) d.engine->service<TextureTable>().remove(k);
   }
   Impl::freeTarget(d.scene);
+  d.pendingTextures.clear();
   d.meshes.clear();
   d.waterGrids.clear();
   d.textures.clear();
@@ -1232,7 +1276,8 @@ void Renderer::prepare(World& world) {
   Impl& d = *impl_;
   if (!d.ready) return;
   d.engine = Engine::current();
-  d.makeTexturesOf(world);
+  d.startTextures(world);
+  d.finishTextures();
   for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) d.prepareRenderer(*r);
   for (WaterSurface* w : world.findAll<WaterSurface>(true)) d.waterGrid(w->resolution);
   for (Camera* c : world.findAll<Camera>(true))
@@ -1241,6 +1286,8 @@ void Renderer::prepare(World& world) {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &output);
   d.warmUp(world, output);
 }
+
+void Renderer::startTextures(World& world) { impl_->startTextures(world); }
 
 uint32_t Renderer::texture(const std::string& name) {
   Impl& d = *impl_;

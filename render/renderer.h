@@ -66,6 +66,10 @@ class Renderer {
   void shutdown();
   bool ready() const;
 
+  // Starts generating, on worker threads, the procedural textures the world's
+  // renderers use. Needs no GL context: called before init(), the work overlaps
+  // the context's creation. prepare() waits for it.
+  void startTextures(World& world);
   // Uploads every mesh and texture the world's renderers use and warms up the
   // shader variants they need (see the top of this file).
   void prepare(World& world);
