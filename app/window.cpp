@@ -238,7 +238,14 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   auto presentFrame = [&](bool benching) -> bool {
     ctx.swap();
     const double swapped = now();
-    if (firstFrame < 0) firstFrame = secondsSinceLaunch();
+    if (firstFrame < 0) {
+      firstFrame = secondsSinceLaunch();
+#ifdef SD_HAVE_UI
+      // The font atlas now lives in its texture: drop the processor's copies
+      // (tens of megabytes; ImGui rebuilds them should it ever need them).
+      if (uiOk && ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->ClearTexData();
+#endif
+    }
     // A frame's time: from the last swap to this one, the machine's work in it
     // (the rasteriser's too, as the swap waits for it) but not the cap's sleep.
     const double ms = (swapped - lastSwap) * 1000.0;
