@@ -44,7 +44,7 @@ AnimatorParamType paramType(const std::string& s, const std::string& where) {
 [[maybe_unused]] const bool kProviderInstalled = [] {
   Assets::get().setProvider<AnimatorController>([](const std::string& name) {
     std::string dir = Engine::current() ? Engine::current()->contentDir().string()
-                                        : std::string(SD_CONTENT_DIR);
+                                        : defaultContentDir().string();
     return AnimatorController::load(dir, name);
   });
   return true;

@@ -223,8 +223,8 @@ TEST(AnimatorController, BadFilesAreRefusedNamingWhatIsWrong) {
       EXPECT_NE(std::string(e.what()).find("bad.json"), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(AnimatorController::load(SD_CONTENT_DIR, "no-such-controller"), std::runtime_error);
-  EXPECT_THROW(AnimatorController::load(SD_CONTENT_DIR, "../scenes/x"), std::runtime_error);
+  EXPECT_THROW(AnimatorController::load(defaultContentDir().string(), "no-such-controller"), std::runtime_error);
+  EXPECT_THROW(AnimatorController::load(defaultContentDir().string(), "../scenes/x"), std::runtime_error);
 }
 
 // --- the driver's controller ---------------------------------------------------

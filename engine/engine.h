@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/content_dir.h"
 #include "engine/event_log.h"
 #include "engine/input.h"
 #include "engine/random.h"
@@ -34,7 +35,7 @@ class PhysicsStepper {
 };
 
 struct EngineConfig {
-  std::filesystem::path contentDir = SD_CONTENT_DIR;
+  std::filesystem::path contentDir = defaultContentDir();
   std::filesystem::path dataDir;      // where the store and logs live ("" = none)
   std::unique_ptr<Store> store;       // defaults to a MemoryStore
   uint64_t seed = 1;

@@ -323,7 +323,7 @@ struct Renderer::Impl {
       w = img.width;
       h = img.height;
     } else {
-      auto path = (engine ? engine->contentDir() : std::filesystem::path(SD_CONTENT_DIR)) / "textures" / (name + ".png");
+      auto path = (engine ? engine->contentDir() : defaultContentDir()) / "textures" / (name + ".png");
       int n = 0;
       stbi_set_flip_vertically_on_load(1);  // OBJ texture coordinates start at the bottom
       uint8_t* px = std::filesystem::exists(path) ? stbi_load(path.string().c_str(), &w, &h, &n, 4) : nullptr;

@@ -26,7 +26,7 @@ std::string readFile(const std::filesystem::path& p) {
 
 std::filesystem::path contentDir() {
   if (Engine* e = Engine::current()) return e->contentDir();
-  return SD_CONTENT_DIR;
+  return defaultContentDir();
 }
 
 // materials.json, read once per content folder.

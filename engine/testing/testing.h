@@ -12,7 +12,7 @@ namespace sd::testing {
 
 // A fresh headless engine with a MemoryStore, recording its events stream.
 struct TestEngine {
-  explicit TestEngine(uint64_t seed = 1, std::string contentDir = SD_CONTENT_DIR);
+  explicit TestEngine(uint64_t seed = 1, std::string contentDir = defaultContentDir().string());
   Engine& operator*() { return *engine; }
   Engine* operator->() { return engine.get(); }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/content_dir.h"
 #include "engine/value.h"
 #include "game/frontend/daily_rewards_interface.h"
 
@@ -14,7 +15,7 @@ namespace sd {
 namespace {
 
 Value readList(const std::string& file, const std::string& key) {
-  std::ifstream in(std::string(SD_CONTENT_DIR) + "/" + file);
+  std::ifstream in(defaultContentDir().string() + "/" + file);
   EXPECT_TRUE(in.good()) << file;
   std::stringstream ss;
   ss << in.rdbuf();

@@ -201,7 +201,7 @@ struct RunnerLevel {
       m->name = "test_driver" + std::to_string(i);
       Assets::get().put<Material>(m->name, m);
     }
-    Assets::get().put<AnimatorController>("driver", AnimatorController::load(SD_CONTENT_DIR, "driver"));
+    Assets::get().put<AnimatorController>("driver", AnimatorController::load(defaultContentDir().string(), "driver"));
     eng = std::make_unique<TestEngine>(1, content.path);
   }
 
