@@ -16,7 +16,7 @@ constexpr float kNormalMinFov = 50, kNormalMaxFov = 60;
 }  // namespace
 
 void NitroCustom::onEnable() {
-  if (!instance) instance = this;
+  instance.claim(this);
 }
 
 void NitroCustom::onStart() {

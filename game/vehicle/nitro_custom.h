@@ -28,6 +28,8 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
+#include "game/play_state.h"
 
 namespace sd {
 
@@ -53,8 +55,8 @@ class NitroCustom : public Component {
   Ref<Image> nitrobtnimage;        // the tank gauge (fill 0..1); its object hides with the button
   Ref<AudioSource> resetnitro_sound;  // played on every refill
 
-  static inline Ref<NitroCustom> instance;
-  static inline bool isNitro = false;  // a boost is on
+  static constexpr Instance<NitroCustom, InstanceRule::FirstLive> instance{};
+  static constexpr ServiceField<&PlayState::nitroBoosting> isNitro{};  // a boost is on
 
   // Starts a boost (nothing while the follow camera has no target car).
   void onButtonDown();

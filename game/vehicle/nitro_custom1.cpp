@@ -6,7 +6,7 @@
 namespace sd {
 
 void NitroCustom1::onCreate() {
-  if (!instance) instance = this;
+  instance.claim(this);
 }
 
 void NitroCustom1::resetNitro() {

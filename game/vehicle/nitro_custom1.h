@@ -8,6 +8,7 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 
 namespace sd {
 
@@ -21,7 +22,7 @@ class NitroCustom1 : public Component {
   Ref<Image> nitrobtnimage;      // the tank gauge on the button (fill 0..1)
   float Nitro_value = kFullTank;
 
-  static inline Ref<NitroCustom1> instance;
+  static constexpr Instance<NitroCustom1, InstanceRule::FirstLive> instance{};
 
   // Shows the button, fills the tank and the gauge. A running boost is left alone.
   void resetNitro();
