@@ -36,6 +36,8 @@ struct PlayState {
   // --- flags that outlive their component ---
   // A nitro boost of the single-player nitro control is on.
   bool nitroBoosting = false;
+  // A nitro boost of the race's nitro control is on.
+  bool raceNitroBoosting = false;
   // The driver is (or is getting) in the vehicle.
   bool driving = false;
   // The advertising component reported success (once per run; never reset).
