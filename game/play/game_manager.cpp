@@ -15,6 +15,7 @@
 #include "game/play/level_controller.h"
 #include "game/play/ui_manager.h"
 #include "game/progress/progress.h"
+#include "game/runs/level_run.h"
 #include "game/services/rewarded_video.h"
 #include "game/vehicle/car_components.h"
 #include "game/vehicle/get_in_out_controller.h"
@@ -185,6 +186,7 @@ void GameManager::Respawn() {
 
 void GameManager::LevelCompleted() {
   isCompleted = true;
+  if (LevelRun* run = LevelRun::instance.get()) run->finishRun();
   show(fireWorks, true);
   if (gameCamera) {
     gameCamera->transform().setParent(nullptr, true);
@@ -210,6 +212,7 @@ Routine GameManager::completed() {
   UnlockNextLevel();
   if (ui) ui->rewarded();
   RewardCoins((ui ? ui->timerewardcustom : 0) + kBaseReward);
+  if (LevelRun* run = LevelRun::instance.get()) run->saveRecord();
   Analytics::progression(ProgressionStatus::Complete, levelText());
 }
 
