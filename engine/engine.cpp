@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "engine/instance.h"
 #include "engine/store/memory_store.h"
 
 namespace sd {
@@ -10,8 +11,6 @@ namespace sd {
 Engine* Engine::current_ = nullptr;
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)), scenes_(*this) {
-  if (current_)
-    std::fprintf(stderr, "stuntdrive: a second engine replaces the live one\n");
   current_ = this;
   events_.setClock(&clock_);
   random_.seed(config_.seed);
@@ -19,11 +18,16 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), scenes_(*this)
 }
 
 Engine::~Engine() {
+  // The teardown runs game code (onDisable, onDestroy): it runs in this engine.
+  Engine* previous = current_ == this ? nullptr : current_;
+  current_ = this;
   world_.clear(false);
   scheduler_.clear();
   physics_ = nullptr;
+  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
   services_.clear();
-  if (current_ == this) current_ = nullptr;
+  instances_.clear();
+  current_ = previous;
 }
 
 void Engine::setStore(std::unique_ptr<Store> s) {
@@ -43,6 +47,7 @@ void Engine::setTimeScale(float s) {
 }
 
 void Engine::tick(double realDt) {
+  Use use(*this);
   for (auto& h : startHooks_) h();
   int steps = clock_.beginFrame(realDt, appPaused_);
   scheduler_.setNow(clock_.time(), clock_.realTime(), clock_.frameCount());
@@ -73,6 +78,7 @@ void Engine::run(double seconds, double dt) {
 
 void Engine::setAppPaused(bool paused) {
   if (paused == appPaused_) return;
+  Use use(*this);
   appPaused_ = paused;
   clock_.resetAccumulator();
   events_.emit("app", {{"state", paused ? "background" : "foreground"}});
@@ -108,6 +114,15 @@ void Engine::openUrl(const std::string& url) {
   events_.emit("url", {{"url", url}});
   if (urlOpener_) urlOpener_(url);
 }
+
+namespace detail {
+void logDuplicateInstance(const Component& holder, const Component& other, bool replaced) {
+  const std::string& name = other.typeName().empty() ? holder.typeName() : other.typeName();
+  logInfo(name + (replaced ? ": a second live instance replaces the first one ('"
+                           : ": a second live instance is not registered, the first one stays ('") +
+          holder.gameObject().name() + "', then '" + other.gameObject().name() + "')");
+}
+}  // namespace detail
 
 void logInfo(std::string_view text) {
   if (Engine* e = Engine::current()) e->events().info(text);
