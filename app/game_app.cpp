@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/par_times_cmd.h"
+#include "app/desktop_opener.h"
 #include "app/progress_cmd.h"
 #include "engine/store/memory_store.h"
 #include "game/game_setup.h"
@@ -118,6 +119,7 @@ int runGame(int argc, char** argv) {
     if (o.headless) return app.runHeadless();
 #ifdef SD_HAVE_WINDOW
     if (!app.loadFirstScene()) return 1;
+    installDesktopOpener(app.engine());
     return runWindowed(app.engine(), o);
 #else
     return app.runHeadless();

@@ -7,8 +7,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/registry.h"
 #include "engine/ui/graphics.h"
-#include "game/frontend/main_menu_handler.h"
-#include "game/frontend/player_selection.h"
+#include "game/play_state.h"
 #include "game/play/game_manager.h"
 #include "game/runs/run_records.h"
 
@@ -20,7 +19,7 @@ GameObject* playerCar() {
   return gm && gm->player ? gm->player.get() : nullptr;
 }
 
-int currentLevel() { return MainMenuHandler::levelIndex; }
+int currentLevel() { return playState().levelIndex; }
 
 void setText(const Ref<Text>& t, const std::string& s) {
   if (t) t->text = s;
@@ -28,11 +27,7 @@ void setText(const Ref<Text>& t, const std::string& s) {
 
 }  // namespace
 
-void LevelRun::onCreate() { instance = this; }
-
-void LevelRun::onDestroy() {
-  if (instance.get() == this) instance = nullptr;
-}
+void LevelRun::onCreate() { instance.claim(this); }
 
 void LevelRun::onStart() {
   runs::RunSession& session = engine().service<runs::RunSession>();
@@ -123,7 +118,7 @@ void LevelRun::saveRecord() {
   // The ghost first: a kill after it keeps the old best time with a faster ghost,
   // never a best time without its run.
   if (!engine().dataDir().empty()) {
-    runs::GhostRun run = runs::GhostRun::fromSteps(level, PlayerSelection::selectedPlayerIndex,
+    runs::GhostRun run = runs::GhostRun::fromSteps(level, playState().selectedPlayerIndex,
                                                    engine().clock().fixedDeltaTime(), poses_);
     runs::saveGhost(engine().dataDir(), run);
   }

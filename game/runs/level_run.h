@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/handle.h"
+#include "engine/instance.h"
 #include "engine/object.h"
 #include "game/runs/ghost_file.h"
 
@@ -50,7 +51,7 @@ struct RunSession {
 
 class LevelRun : public Component {
  public:
-  static inline Ref<LevelRun> instance;
+  static constexpr Instance<LevelRun> instance{};
 
   Ref<Text> timerText;    // HUD clock of the running time
   Ref<Text> resultTime;   // completion card: this run's time
@@ -73,7 +74,6 @@ class LevelRun : public Component {
 
   void onCreate() override;
   void onStart() override;
-  void onDestroy() override;
   void onPhysicsStep() override;
   void onFrame() override;
 
