@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/instance.h"
 #include "engine/store/memory_store.h"
 
 namespace sd {
@@ -9,8 +10,6 @@ namespace sd {
 Engine* Engine::current_ = nullptr;
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)), scenes_(*this) {
-  if (current_)
-    std::fprintf(stderr, "stuntdrive: a second engine replaces the live one\n");
   current_ = this;
   events_.setClock(&clock_);
   random_.seed(config_.seed);
@@ -18,11 +17,16 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), scenes_(*this)
 }
 
 Engine::~Engine() {
+  // The teardown runs game code (onDisable, onDestroy): it runs in this engine.
+  Engine* previous = current_ == this ? nullptr : current_;
+  current_ = this;
   world_.clear(false);
   scheduler_.clear();
   physics_ = nullptr;
+  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
   services_.clear();
-  if (current_ == this) current_ = nullptr;
+  instances_.clear();
+  current_ = previous;
 }
 
 void Engine::setStore(std::unique_ptr<Store> s) {
@@ -42,6 +46,7 @@ void Engine::setTimeScale(float s) {
 }
 
 void Engine::tick(double realDt) {
+  Use use(*this);
   for (auto& h : startHooks_) h();
   int steps = clock_.beginFrame(appPaused_ ? 0.0 : realDt);
   scheduler_.setNow(clock_.time(), clock_.realTime(), clock_.frameCount());
@@ -72,6 +77,7 @@ void Engine::run(double seconds, double dt) {
 
 void Engine::setAppPaused(bool paused) {
   if (paused == appPaused_) return;
+  Use use(*this);
   appPaused_ = paused;
   clock_.resetAccumulator();
   world_.broadcastAppPause(paused);
@@ -81,6 +87,15 @@ void Engine::openUrl(const std::string& url) {
   events_.emit("url", {{"url", url}});
   if (urlOpener_) urlOpener_(url);
 }
+
+namespace detail {
+void logDuplicateInstance(const Component& holder, const Component& other, bool replaced) {
+  const std::string& name = other.typeName().empty() ? holder.typeName() : other.typeName();
+  logInfo(name + (replaced ? ": a second live instance replaces the first one ('"
+                           : ": a second live instance is not registered, the first one stays ('") +
+          holder.gameObject().name() + "', then '" + other.gameObject().name() + "')");
+}
+}  // namespace detail
 
 void logInfo(std::string_view text) {
   if (Engine* e = Engine::current()) e->events().info(text);

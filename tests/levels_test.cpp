@@ -18,8 +18,6 @@ TEST_P(EveryLevel, TheAutopilotFinishesIt) {
   const int level = GetParam();
   testing::TestEngine eng(7);
   MainMenuSelection::levelIndex = level;
-  PlayerSelectionFields::selectedPlayerIndex = 0;
-  CharacterSelectionFields::selectedCharacterIndex = 0;
   eng->scenes().loadNow("RunnerScene");
   Autopilot::enable(*eng);
   const std::string done = "\"status\":\"complete\",\"text\":\"Level " + std::to_string(level) + "\"";

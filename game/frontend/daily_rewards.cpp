@@ -21,7 +21,7 @@ DailyRewards* DailyRewards::instance() {
   if (DailyRewards* d = live()) return d;
   for (DailyRewards* d : engine().world().findAll<DailyRewards>())
     if (!d->destroyed()) {
-      _instance = d;
+      _instance.adopt(d);
       return d;
     }
   GameObject& o = engine().world().create("DailyRewards");
@@ -35,11 +35,11 @@ void DailyRewards::onCreate() {
     world().destroy(gameObject());
     return;
   }
-  _instance = this;
+  _instance.adopt(this);
 }
 
 void DailyRewards::onDestroy() {
-  if (_instance.get() == this) _instance = nullptr;
+  _instance.release(this);
 }
 
 void DailyRewards::onFrame() {

@@ -36,7 +36,7 @@ void trigger(const Ref<GameObject>& o, const char* name) {
 void MainMenuHandler::onCreate() {
   // A pause carried over from a gameplay scene ends here.
   engine().setTimeScale(1.0f);
-  instance = this;
+  instance.claim(this);
   UpdateCash();
 }
 
@@ -45,7 +45,7 @@ void MainMenuHandler::onStart() {
 }
 
 void MainMenuHandler::onDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  instance.release(this);
   if (AdMediation* ads = AdMediation::instance())
     ads->onRewardedVideoCompleted.remove(this, &MainMenuHandler::watchVideoReward);
 }

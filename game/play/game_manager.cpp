@@ -9,10 +9,8 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/registry.h"
 #include "engine/ui/widgets.h"
-#include "game/frontend/character_selection.h"
-#include "game/frontend/main_menu_handler.h"
-#include "game/frontend/player_selection.h"
 #include "game/play/level_controller.h"
+#include "game/play_state.h"
 #include "game/play/ui_manager.h"
 #include "game/progress/progress.h"
 #include "game/services/rewarded_video.h"
@@ -36,7 +34,7 @@ constexpr double kFailPanelWait = 3;
 constexpr int kDeathEffectChild = 3;
 constexpr int kVideoPlacement = 0;
 
-std::string levelText() { return "Level " + std::to_string(MainMenuHandler::levelIndex); }
+std::string levelText() { return "Level " + std::to_string(playState().levelIndex); }
 
 void show(const Ref<GameObject>& o, bool on) {
   if (o) o->setActive(on);
@@ -53,16 +51,16 @@ GameObject* childOf(GameObject& o, int i) {
 // --- set-up ---------------------------------------------------------------------
 
 void GameManager::onCreate() {
-  instance = this;
+  instance.claim(this);
   engine().setTimeScale(1);
 
-  int& level = MainMenuHandler::levelIndex;
+  int& level = playState().levelIndex;
   if (level >= static_cast<int>(levels.size())) level = 0;
   if (TestMode) {
     level = levelno;
-    PlayerSelection::selectedPlayerIndex = playerno;
+    playState().selectedPlayerIndex = playerno;
   }
-  const int vehicle = PlayerSelection::selectedPlayerIndex;
+  const int vehicle = playState().selectedPlayerIndex;
   if (level < 0 || level >= static_cast<int>(levels.size()) || !levels[level]) {
     logError("GameManager: no level " + std::to_string(level));
     return;
@@ -89,7 +87,7 @@ void GameManager::onCreate() {
       logError("GameManager: no active object tagged HandleTrigger");
   }
 
-  const int character = CharacterSelection::selectedCharacterIndex;
+  const int character = playState().selectedCharacterIndex;
   if (TpsPlayermesh && character >= 0 && character < static_cast<int>(AllCharacterTextyres.size()))
     TpsPlayermesh->setSharedMaterial(0, AllCharacterTextyres[character]);
   else
@@ -217,7 +215,7 @@ Routine GameManager::completed() {
 }
 
 void GameManager::UnlockNextLevel() {
-  progress::unlockNextLevel(store(), MainMenuHandler::levelIndex, static_cast<int>(levels.size()));
+  progress::unlockNextLevel(store(), playState().levelIndex, static_cast<int>(levels.size()));
 }
 
 void GameManager::RewardCoins(int val) {

@@ -7,8 +7,8 @@
 #include "engine/registry.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
-#include "game/frontend/main_menu_handler.h"
 #include "game/play/game_manager.h"
+#include "game/play_state.h"
 #include "game/play/scene_loading.h"
 #include "game/progress/progress.h"
 #include "game/services/ad_initializer.h"
@@ -47,17 +47,17 @@ void removeVideoHandler(UIManager* ui, void (UIManager::*handler)()) { rewarded:
 
 }  // namespace
 
-void UIManager::onCreate() { instance = this; }
+void UIManager::onCreate() { instance.claim(this); }
 
 void UIManager::onEnable() {
   if (GameManager* gm = GameManager::instance.get()) gm->isPaused = false;
 }
 
 void UIManager::onStart() {
-  if (MainMenuHandler::SingleSubModes == 0 && levlNumberObj) {
+  if (playState().SingleSubModes == 0 && levlNumberObj) {
     if (GameObject* holder = levlNumberObj->child(0))
       if (Text* label = holder->getComponent<Text>())
-        label->text = "Level: " + std::to_string(MainMenuHandler::levelIndex + 1);
+        label->text = "Level: " + std::to_string(playState().levelIndex + 1);
   }
   UpdateStats();
 }
@@ -122,7 +122,7 @@ void UIManager::onRestart() {
 void UIManager::onNext() {
   gameObject().setActive(true);
   show(starsEffect, false);
-  ++MainMenuHandler::levelIndex;
+  ++playState().levelIndex;
   showLoadingScreen(loading.get(), "RunnerScene");
   removeVideoHandler(this, &UIManager::onNext);
   setSkipInteractable(false);
@@ -190,7 +190,7 @@ void UIManager::rewarded() {
 void LevelCompleteBtns::onRestart() { showLoadingScreen(loading.get(), "RunnerScene"); }
 
 void LevelCompleteBtns::onNext() {
-  ++MainMenuHandler::levelIndex;
+  ++playState().levelIndex;
   showLoadingScreen(loading.get(), "RunnerScene");
 }
 
