@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/desktop_opener.h"
 #include "app/progress_cmd.h"
 #include "game/game_setup.h"
 #if __has_include("app/window.h")
@@ -88,6 +89,7 @@ int runGame(int argc, char** argv) {
     if (o.headless) return app.runHeadless();
 #ifdef SD_HAVE_WINDOW
     if (!app.loadFirstScene()) return 1;
+    installDesktopOpener(app.engine());
     return runWindowed(app.engine(), o);
 #else
     return app.runHeadless();

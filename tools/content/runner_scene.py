@@ -4,6 +4,7 @@ from scene import box_collider, call, comp, mesh, obj, sphere_collider
 from ui import (ACCENT, DARK_BLUE, BLUE, DARK, GOLD, GREEN, RED, WHITE, button, canvas, icon, image, label, node,
                 panel, text)
 import levels
+import services
 
 UIM = "Canvas/HUD"
 
@@ -294,6 +295,7 @@ def build(vehicles, driver_obj, car_objs):
                                                          endColor=[1, 0.2, 0.5, 0], gravity=-6, spreadAngle=40,
                                                          additive=True)]),
         canvas_with_settings(),
+        services.notifications(),
         obj("Starter", components=[comp("CallOnStart", calls=[call(UIM, "UIManager", "ThreeTwoOne")])]),
         # Escape opens and closes the pause panel, like its buttons (not over the
         # end screens).
