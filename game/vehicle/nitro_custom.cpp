@@ -53,7 +53,7 @@ void NitroCustom::onRefill() {
 }
 
 void NitroCustom::onEnable() {
-  if (!instance) instance = this;
+  instance.claim(this);
 }
 
 void NitroCustom::onStart() { isNitro = false; }

@@ -22,6 +22,8 @@
 #pragma once
 
 #include "engine/handle.h"
+#include "engine/instance.h"
+#include "game/play_state.h"
 #include "game/vehicle/nitro_boost.h"
 
 namespace sd {
@@ -41,8 +43,8 @@ class NitroCustom : public NitroBoost {
   float EngineTorque_atNitro = 0;  // N*m while boosting (set in the scene)
   Ref<AudioSource> resetnitro_sound;  // played on every refill
 
-  static inline Ref<NitroCustom> instance;
-  static inline bool isNitro = false;  // a boost is on
+  static constexpr Instance<NitroCustom, InstanceRule::FirstLive> instance{};
+  static constexpr ServiceField<&PlayState::nitroBoosting> isNitro{};  // a boost is on
 
   // The car's own values saved at the boost's first press (for tests and tools).
   float defaultSpeed() const { return DefaultSpeed; }

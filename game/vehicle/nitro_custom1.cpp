@@ -72,7 +72,7 @@ void NitroCustom1::nitro_M() {
 }
 
 void NitroCustom1::onCreate() {
-  if (!instance) instance = this;
+  instance.claim(this);
 }
 
 void NitroCustom1::onEnable() {

@@ -22,6 +22,8 @@
 #pragma once
 
 #include "engine/handle.h"
+#include "engine/instance.h"
+#include "game/play_state.h"
 #include "game/vehicle/nitro_boost.h"
 
 namespace sd {
@@ -39,8 +41,8 @@ class NitroCustom1 : public NitroBoost {
   float lastPlayerspeed = 0;         // the car's current speed saved at the boost's first press
   float lastPlayerEngineTorque = 0;  // its engine torque saved then
 
-  static inline Ref<NitroCustom1> instance;
-  static inline bool isNitro = false;  // a boost is on
+  static constexpr Instance<NitroCustom1, InstanceRule::FirstLive> instance{};
+  static constexpr ServiceField<&PlayState::raceNitroBoosting> isNitro{};  // a boost is on
 
   // Starts a drain loop if none runs (the press does this).
   void nitrodecrement();
