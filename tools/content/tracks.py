@@ -845,7 +845,7 @@ def track_object(t, theme):
                for k, name in enumerate(sorted(_scenery_names(i)))]
     root = obj(f"Track{i}", active=False,
                components=[comp("RaceTrack", **t.race_data())],
-               children=env + parts + [_gantry(t, "lamp_glow"), obj("Checkpoints", children=_checkpoint_arches(t)),
+               children=env + parts + [_gantry(t, "lamp_glow"), obj("Arches", children=_checkpoint_arches(t)),
                                        obj("Pickups", children=_nitro_bottles(t)),
                                        obj("Scenery", children=scenery)])
     return root
