@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "engine/instance.h"
@@ -48,7 +49,7 @@ void Engine::setTimeScale(float s) {
 void Engine::tick(double realDt) {
   Use use(*this);
   for (auto& h : startHooks_) h();
-  int steps = clock_.beginFrame(appPaused_ ? 0.0 : realDt);
+  int steps = clock_.beginFrame(realDt, appPaused_);
   scheduler_.setNow(clock_.time(), clock_.realTime(), clock_.frameCount());
   world_.flushStarts();
   for (int i = 0; i < steps; ++i) {
@@ -80,10 +81,36 @@ void Engine::setAppPaused(bool paused) {
   Use use(*this);
   appPaused_ = paused;
   clock_.resetAccumulator();
+  events_.emit("app", {{"state", paused ? "background" : "foreground"}});
   world_.broadcastAppPause(paused);
 }
 
+void Engine::quit() {
+  if (quitRequested_) return;
+  quitRequested_ = true;
+  events_.emit("app", {{"state", "quit"}});
+}
+
+bool Engine::urlAllowed(std::string_view url) {
+  auto startsWith = [&](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;  // a scheme and nothing after it
+    for (size_t i = 0; i < scheme.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
+  };
+  if (!startsWith("http://") && !startsWith("https://") && !startsWith(kStoreScheme)) return false;
+  // One address, nothing the opener could read as more: no spaces or control characters.
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  return true;
+}
+
 void Engine::openUrl(const std::string& url) {
+  if (!urlAllowed(url)) {
+    events_.error("refused to open the address \"" + url +
+                  "\": only http, https and " + std::string(kStoreScheme) + " addresses are opened");
+    return;
+  }
   events_.emit("url", {{"url", url}});
   if (urlOpener_) urlOpener_(url);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -75,7 +76,10 @@ class Engine {
   void tick(double realDt);
   // Runs frames of `dt` until `seconds` of real time have passed.
   void run(double seconds, double dt = 1.0 / 60.0);
-  // Application focus lost (true) or regained (false).
+  // The application went to the background (true: minimised, focus lost) or
+  // came back (false). Game time stands still in the background while real time
+  // goes on; components hear it through onAppPause and the events stream gets
+  // {"type":"app","state":"background"|"foreground"}.
   void setAppPaused(bool paused);
 
   void setTimeScale(float s);
@@ -137,11 +141,26 @@ class Engine {
   // Whether the device has a network (for features that need one).
   bool internetReachable() const { return internet_; }
   void setInternetReachable(bool v) { internet_ = v; }
-  // Asks the application to quit at the end of the frame.
-  void quit() { quitRequested_ = true; }
+  // Asks the application to quit at the end of the frame (the window closes, the
+  // store is closed after its last write, the exit code is 0). Emits
+  // {"type":"app","state":"quit"} once.
+  void quit();
   bool quitRequested() const { return quitRequested_; }
-  // Opens an address in the user's browser (the app layer installs the opener).
+  // Whether the application is in the background (minimised or without focus).
+  bool appPaused() const { return appPaused_; }
+
+  // The application's own identifier (the store page is found by it) and the
+  // name it shows.
+  static constexpr const char* kApplicationId = "io.stuntdrive.StuntDrive";
+  static constexpr const char* kProductName = "stuntdrive";
+  // The address form of the desktop's software centre: kStoreScheme + the id.
+  static constexpr const char* kStoreScheme = "appstream://";
+  // Opens an address in the user's browser or software centre (the app layer
+  // installs the opener). Only http://, https:// and kStoreScheme addresses
+  // without spaces or control characters are opened; anything else is refused
+  // with an error log line. An opened one emits {"type":"url","url":...}.
   void openUrl(const std::string& url);
+  static bool urlAllowed(std::string_view url);
   void setUrlOpener(std::function<void(const std::string&)> fn) { urlOpener_ = std::move(fn); }
 
  private:
