@@ -545,6 +545,7 @@ class Scenery:
     def __init__(self, track):
         self.t = track
         self.chunks = {}
+        self.taken = []  # (x, z, radius) of what stands already
 
     def at(self, x, z):
         key = (int(math.floor(x / CHUNK)), int(math.floor(z / CHUNK)))
@@ -553,6 +554,9 @@ class Scenery:
     def clear(self, x, z, r):
         """Far enough from the road for something of radius r."""
         return self.t.min_clearance(x, z) > WALL_IN + WALL_T + r + 1.5
+
+    def crowded(self, x, z, r):
+        return any(math.hypot(x - a, z - b) < r + c for a, b, c in self.taken)
 
     def scatter(self, rng, count, rmin, rmax, size, place, near=None, tries=8):
         """Places up to `count` items of radius `size` between rmin and rmax metres
@@ -566,8 +570,9 @@ class Scenery:
             side = rng.choice((-1, 1))
             d = rng.uniform(rmin, rmax)
             x, _, z = t.at(i, side * d)
-            if not self.clear(x, z, size):
+            if not self.clear(x, z, size) or self.crowded(x, z, size):
                 continue
+            self.taken.append((x, z, size))
             place(self.at(x, z), x, z, rng)
             placed += 1
         return placed
@@ -588,7 +593,7 @@ def scenery_harbour(t, s, rng):
         yaw = r.uniform(0, 360)
         o.box(r.choice(house_cols), (x, gy + h / 2, z), (w, h, d), yaw)
         o.box("roof_tiles", (x, gy + h + 1.0, z), (w + 0.6, 2.0, d * 0.7), yaw)
-    s.scatter(rng, 46, 22, 70, 7, house)
+    s.scatter(rng, 90, 20, 80, 6.5, house, tries=12)
 
     def tree(o, x, z, r):
         o.model("tree", (x, gy, z), r.uniform(0, 360), r.uniform(1.0, 1.5))
@@ -710,7 +715,7 @@ def scenery_docks(t, s, rng):
                 cx = x + math.cos(math.radians(yaw)) * m * 2.6
                 cz = z - math.sin(math.radians(yaw)) * m * 2.6
                 o.box(r.choice(cols), (cx, gy + 1.3 + k * 2.6, cz), (2.44, 2.59, 12.2), yaw)
-    s.scatter(rng, 120, 13, 50, 9, stack)
+    s.scatter(rng, 160, 13, 60, 8, stack, tries=12)
 
     # Warehouses further out.
     def shed(o, x, z, r):
@@ -746,6 +751,10 @@ def scenery_docks(t, s, rng):
             hx, hz = t.at(k, side * (WALL_IN - 0.2))[0], t.at(k, side * (WALL_IN - 0.2))[2]
             o.box("lamp_post", ((x + hx) / 2, gy + 8.5, (z + hz) / 2), (0.2, 0.2, 1.8), t.yaw[k] + 90)
             o.box("lamp_glow", (hx, gy + 8.3, hz), (0.9, 0.3, 0.6), t.yaw[k])
+            # The pool of light it throws on the road.
+            px, py, pz = t.at(k, side * (WALL_IN - 4.5), 0.05)
+            o.prism("lamp_pool", (px, py, pz), 7.0, 0.01, 14, cap=True)
+            o.prism("lamp_pool_core", (px, py + 0.02, pz), 4.0, 0.01, 12, cap=True)
 
 
 SCENERY = [scenery_harbour, scenery_dunes, scenery_canyon, scenery_docks]
