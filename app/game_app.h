@@ -34,6 +34,9 @@ class GameApp {
  private:
   void onStoreError(const std::string& line);
   void backUpProgress();
+  // Prints the outcome of --replay; the exit code (1 when there was nothing to
+  // replay or it did not finish).
+  int reportReplay();
 
   Options options_;
   bool saveFailed_ = false;    // a write of the progress did not reach the disk

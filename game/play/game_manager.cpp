@@ -13,6 +13,7 @@
 #include "game/play_state.h"
 #include "game/play/ui_manager.h"
 #include "game/progress/progress.h"
+#include "game/runs/level_run.h"
 #include "game/services/rewarded_video.h"
 #include "game/vehicle/car_components.h"
 #include "game/vehicle/get_in_out_controller.h"
@@ -181,6 +182,7 @@ void GameManager::Respawn() {
 
 void GameManager::LevelCompleted() {
   isCompleted = true;
+  if (LevelRun* run = LevelRun::instance.get()) run->finishRun();
   show(fireWorks, true);
   if (gameCamera) {
     gameCamera->transform().setParent(nullptr, true);
@@ -204,12 +206,14 @@ Routine GameManager::completed() {
     ui->gameObject().setActive(false);
   }
   {
-    // The level, the coins and the hearts are saved together or not at all: a
-    // kill in between must neither lose the reward nor let a replay pay it twice.
+    // The level, the coins, the hearts and the best time are saved together or
+    // not at all: a kill in between must neither lose the reward nor let a
+    // replay pay it twice.
     Store::Transaction pay(store());
     UnlockNextLevel();
     if (ui) ui->rewarded();
     RewardCoins((ui ? ui->timerewardcustom : 0) + progress::kLevelBaseReward);
+    if (LevelRun* run = LevelRun::instance.get()) run->saveRecord();
   }
   Analytics::progression(ProgressionStatus::Complete, levelText());
 }

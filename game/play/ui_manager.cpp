@@ -11,6 +11,7 @@
 #include "game/play_state.h"
 #include "game/play/scene_loading.h"
 #include "game/progress/progress.h"
+#include "game/runs/level_run.h"
 #include "game/services/ad_initializer.h"
 #include "game/services/rewarded_video.h"
 #include "game/vehicle/get_in_out_controller.h"
@@ -89,6 +90,8 @@ Routine UIManager::countdown() {
   co_await seconds(1);
   show(Go, false);
   EnableControls();
+  // The run's clock starts with the driving.
+  if (LevelRun* run = LevelRun::instance.get()) run->startRun();
 }
 
 void UIManager::onPaused() {
