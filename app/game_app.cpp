@@ -23,6 +23,7 @@ GameApp::GameApp(const Options& o) : options_(o) {
   cfg.dataDir = dataDir;
   engine_ = std::make_unique<Engine>(std::move(cfg));
   if (!o.events.empty()) engine_->events().openFile(o.events);
+  engine_->events().setVerbose(o.verbose);
   for (auto& e : storeErrors) engine_->events().error(e);
 
   if (!o.script.empty()) {
@@ -45,6 +46,8 @@ GameApp::~GameApp() = default;
 
 std::string GameApp::firstScene() const {
   if (!options_.scene.empty()) return options_.scene;
+  // A level asked for on the command line is played at once, window or not.
+  if (options_.level >= 0 && engine_->scenes().exists("RunnerScene")) return "RunnerScene";
   for (const char* s : {"MainMenu", "Demo"})
     if (engine_->scenes().exists(s)) return s;
   return "Demo";

@@ -24,7 +24,8 @@ class GameApp {
   bool loadFirstScene();
   // Runs headless for the options' seconds; returns the exit code.
   int runHeadless();
-  // The scene to start with: --scene, else the menu, else the demo.
+  // The scene to start with: --scene, else the level of --level, else the menu,
+  // else the demo.
   std::string firstScene() const;
 
  private:

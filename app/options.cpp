@@ -19,7 +19,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--data-dir", o.dataDir, "folder of the saved progress (default $XDG_DATA_HOME/stuntdrive)");
   app.add_option("--screenshot", o.screenshot, "write a PNG of the frame at --at seconds");
   app.add_option("--at", o.screenshotAt, "game time of the screenshot")->check(CLI::NonNegativeNumber);
-  app.add_option("--bench-frames", o.benchFrames, "render N frames and print frame-time figures")->check(CLI::NonNegativeNumber);
+  app.add_option("--bench-frames", o.benchFrames, "render N frames flat out and print frame-time figures")->check(CLI::NonNegativeNumber);
+  app.add_flag("--bench", o.bench,
+               "measure every frame as a player sees it until the level completes (or --seconds) and print the figures");
+  app.add_flag("--verbose", o.verbose, "print the game's log lines on the terminal too (they always go to --events)");
   app.add_option("--now", o.now, "start the device clock at this local time, e.g. 2026-12-22T10:00:00");
 
   CLI::App* progress = app.add_subcommand("progress", "show, export, import or reset the saved progress");
