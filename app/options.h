@@ -25,6 +25,8 @@ struct Options {
   bool bench = false;
   bool verbose = false;     // the game's log lines on the terminal too
   std::string now;          // local start time for the device clock, ISO 8601
+  std::string replay;       // "best": replay the level's best run (needs --level)
+  std::string makeParTimes; // write the par times of every level to this file
   // "progress" subcommand
   std::string progressAction;  // show | export | import | reset
   std::string progressFile;

@@ -16,7 +16,7 @@ TEST(Synth, EveryClipTheGameUsesIsProvidedByName) {
        {"engine",      "beep",       "beep_go",     "click",     "back_click",    "door_open",
         "door_close",  "squeal",     "splash",      "explosion", "chime_star",    "chime_heart",
         "chime_nitro", "checkpoint", "nitro_burst", "die",       "water_ambient", "coins",
-        "fanfare",     "music1",     "music2",      "music3"}) {
+        "fanfare",     "music1",     "music2",      "music3",    "race_music"}) {
     SCOPED_TRACE(name);
     auto c = Assets::get().find<AudioClip>(name);
     ASSERT_NE(c, nullptr);
