@@ -93,7 +93,7 @@ class Engine {
   // change (the UI system looks each frame); so new components that move things
   // are seen with no extra work. Components whose look changes by other means
   // (waves and particles moving with game time) call markVisibleChange().
-  uint64_t visibleStamp() const { return visibleMarks_ + Transform::latestVersion(); }
+  uint64_t visibleStamp() const { return visibleMarks_ + world_.latestTransformStamp(); }
   void markVisibleChange() { ++visibleMarks_; }
 
   Clock& clock() { return clock_; }

@@ -130,6 +130,7 @@ void SceneManager::loadNow(const std::string& name) {
 }
 
 void SceneManager::loadFromText(const std::string& text, const std::string& sceneName) {
+  Engine::Use use(engine_);  // the scene's set-up runs in its own engine
   Value v;
   try {
     v = parseJson(text);

@@ -75,6 +75,13 @@ class World {
   void broadcastAppPause(bool paused);
   size_t liveCount() const { return live_.size(); }
 
+  // The next stamp of the counter shared by this world's transforms
+  // (Transform::version).
+  uint64_t nextTransformStamp() { return ++transformStamp_; }
+  // The newest transform stamp: while it stays the same, no transform of this
+  // world was created, moved or re-parented (see Engine::visibleStamp).
+  uint64_t latestTransformStamp() const { return transformStamp_; }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -92,6 +99,7 @@ class World {
   void pass(Fn fn);
 
   std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
+  uint64_t transformStamp_ = 0;
   bool liveDirty_ = false;
   std::vector<GameObject*> roots_;
   std::vector<Component*> live_;

@@ -841,7 +841,7 @@ void normalise(std::vector<float>& b, float peak) {
 
 // Registers the synthesiser as the clip provider when the module loads.
 [[maybe_unused]] const bool kProviderRegistered = [] {
-  Assets::get().setProvider<AudioClip>(
+  Assets::setProvider<AudioClip>(
       [](const std::string& name) { return makeClip(std::string_view(name)); });
   return true;
 }();

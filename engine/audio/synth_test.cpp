@@ -7,11 +7,13 @@
 
 #include "engine/assets.h"
 #include "engine/audio/synth.h"
+#include "engine/testing/testing.h"
 
 namespace sd {
 namespace {
 
 TEST(Synth, EveryClipTheGameUsesIsProvidedByName) {
+  testing::TestEngine te;
   for (const char* name :
        {"engine",      "beep",       "beep_go",     "click",     "back_click",    "door_open",
         "door_close",  "squeal",     "splash",      "explosion", "chime_star",    "chime_heart",

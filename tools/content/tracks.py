@@ -31,7 +31,7 @@ WALL_IN = HALF_WIDTH + KERB + 0.4   # the barrier's inner face
 WALL_T = 0.6          # barrier thickness
 WALL_H = 1.1          # barrier height above the road edge
 SPACING = 4.0         # metres between centre points (about)
-LINE_MARGIN = 1.6     # the racing line keeps this far inside the road's edge
+LINE_MARGIN = 2.2     # the racing line keeps this far inside the road's edge
 GRID_SPOTS = 12
 SPAWN_UP = 0.8        # grid spots sit this far above the road, like the levels' start points
 CHUNK = 240.0         # scenery is merged into meshes per square of this size
@@ -519,8 +519,8 @@ THEMES = [
          sky=dict(skyTop=[0.02, 0.03, 0.08], skyHorizon=[0.16, 0.16, 0.30], skyBottom=[0.04, 0.05, 0.09],
                   fogStart=120, fogEnd=650, ambientSky=[0.40, 0.44, 0.70], ambientGround=[0.30, 0.24, 0.18],
                   ambientIntensity=0.55),
-         corners=[((0, -150), 35), ((0, 170), 35), ((-140, 170), 30), ((-140, 60), 30), ((-60, 60), 30),
-                  ((-60, -40), 30), ((-200, -40), 35), ((-200, -150), 35)],
+         corners=[((0, -150), 40), ((0, 170), 40), ((-140, 170), 36), ((-140, 60), 36), ((-60, 60), 36),
+                  ((-60, -40), 36), ((-200, -40), 40), ((-200, -150), 40)],
          start=(0, 0), profile=[(0.0, 0.0)]),
 ]
 
