@@ -22,6 +22,7 @@
 // scale the picture up as it saves drawing it).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace sd {
@@ -61,6 +62,9 @@ struct WindowOptions {
   float renderScale = 0;
   // Cap the frame rate and idle as described above (off for benchmarks).
   bool pace = true;
+  // Told the window's state (fullscreen, windowed size in screen units) as it
+  // closes, so the next launch can open it the same way.
+  std::function<void(bool fullscreen, int width, int height)> onClose;
 };
 
 // True when a window can be opened: SDL_VIDEODRIVER names a real driver

@@ -4,6 +4,7 @@
 #include "game/autopilot/autopilot.h"
 #include "game/frontend/device_clock.h"
 #include "game/frontend/selection.h"
+#include "game/services/settings_file.h"
 #include "platform/notifications/notifications.h"
 
 namespace sd {
@@ -14,6 +15,7 @@ void setUpGame(Engine& engine, const GameStartOptions& o) {
   if (o.character >= 0) CharacterSelectionFields::selectedCharacterIndex = o.character;
   if (o.autopilot) Autopilot::enable(engine);
   DeviceClock::configure(o.now);  // "" keeps the system clock
+  engine.service<SettingsFile>().applyAtLaunch();
   // Notifications fire on the device clock; a headless run without --now counts
   // its own simulated time from the moment it started, so a scripted stay in the
   // background lasts as long as the script says, not as long as the machine takes.
