@@ -7,7 +7,8 @@ void KeyBindings::reset() {
 }
 
 bool KeyBindings::bindable(Key k) {
-  return k != Key::None && k != Key::Count && k != Key::Escape && k != Key::F3 && k != Key::F11;
+  return k != Key::None && k != Key::Count && k != Key::Escape && k != Key::Return && k != Key::Tab &&
+         k != Key::F3 && k != Key::F11;
 }
 
 bool KeyBindings::bind(size_t i, Key k) {

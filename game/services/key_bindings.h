@@ -5,7 +5,8 @@
 // Shift, F, K). Binding it to another key makes that key press the action's game
 // key; the action's own key then does nothing unless another action is bound to
 // it. The letters W, A, S and D keep steering and driving until one of them is
-// bound to something else. Escape (pause), F3 and F11 (window) cannot be taken.
+// bound to something else. Escape (pause), Return and Tab (moving through the
+// dialogs), F3 and F11 (window) cannot be taken.
 #pragma once
 
 #include <array>
