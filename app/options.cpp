@@ -22,6 +22,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--bench-frames", o.benchFrames, "render N frames and print frame-time figures")->check(CLI::NonNegativeNumber);
   app.add_option("--now", o.now, "start the device clock at this local time, e.g. 2026-12-22T10:00:00");
 
+  app.add_option("--replay", o.replay, "replay a recorded run of --level: best")
+      ->check(CLI::IsMember({"best"}));
+  app.add_option("--make-par-times", o.makeParTimes,
+                 "run the autopilot over every level and write the par times to FILE (content/par_times.json)");
+
   CLI::App* progress = app.add_subcommand("progress", "show, export, import or reset the saved progress");
   progress->add_option("action", o.progressAction, "show | export FILE | import FILE | reset")
       ->required()
@@ -41,6 +46,14 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   }
   if (!o.screenshot.empty() && o.headless) {
     std::fprintf(stderr, "stuntdrive: --screenshot needs a window (drop --headless)\n");
+    return 2;
+  }
+  if (!o.replay.empty() && o.level < 0) {
+    std::fprintf(stderr, "stuntdrive: --replay needs --level N\n");
+    return 2;
+  }
+  if (!o.replay.empty() && o.autopilot) {
+    std::fprintf(stderr, "stuntdrive: --replay drives the car itself; drop --autopilot\n");
     return 2;
   }
   return std::nullopt;

@@ -23,6 +23,8 @@ struct Options {
   double screenshotAt = 0;
   int benchFrames = 0;
   std::string now;          // local start time for the device clock, ISO 8601
+  std::string replay;       // "best": replay the level's best run (needs --level)
+  std::string makeParTimes; // write the par times of every level to this file
   // "progress" subcommand
   std::string progressAction;  // show | export | import | reset
   std::string progressFile;

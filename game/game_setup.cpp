@@ -4,6 +4,7 @@
 #include "game/autopilot/autopilot.h"
 #include "game/frontend/device_clock.h"
 #include "game/frontend/selection.h"
+#include "game/runs/level_run.h"
 #include "game/services/settings_file.h"
 #include "platform/notifications/notifications.h"
 
@@ -14,6 +15,7 @@ void setUpGame(Engine& engine, const GameStartOptions& o) {
   if (o.vehicle >= 0) PlayerSelectionFields::selectedPlayerIndex = o.vehicle;
   if (o.character >= 0) CharacterSelectionFields::selectedCharacterIndex = o.character;
   if (o.autopilot) Autopilot::enable(engine);
+  if (o.replayBest) engine.service<runs::RunSession>().replayBest = true;
   DeviceClock::configure(o.now);  // "" keeps the system clock
   engine.service<SettingsFile>().applyAtLaunch();
   // Notifications fire on the device clock; a headless run without --now counts

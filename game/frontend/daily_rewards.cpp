@@ -113,6 +113,9 @@ void DailyRewards::CheckRewards() {
 void DailyRewards::ClaimPrize(int day) {
   // Day 0 means "nothing to claim"; asking for it claims nothing.
   if (day == availableReward && availableReward > 0) {
+    // The listeners' payment and the claim are saved as one: after a kill either
+    // the day is claimed and paid, or neither.
+    Store::Transaction claim(store());
     onClaimPrize.raise(day);
     logInfo("Reward [" + std::to_string(rewardOf(day)) + "] Claimed!");
     store().setInt(LAST_REWARD, availableReward);

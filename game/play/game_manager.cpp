@@ -13,6 +13,7 @@
 #include "game/play_state.h"
 #include "game/play/ui_manager.h"
 #include "game/progress/progress.h"
+#include "game/runs/level_run.h"
 #include "game/services/rewarded_video.h"
 #include "game/vehicle/car_components.h"
 #include "game/vehicle/get_in_out_controller.h"
@@ -29,8 +30,6 @@ constexpr float kCinematicTimeScale = 0.3f;
 constexpr float kResetLift = 3;
 constexpr double kCutSceneWait = 2;
 constexpr double kCutSceneLength = 5;
-constexpr int kBaseReward = 1000;
-constexpr int kCompletionHearts = 5;
 constexpr double kFailFallbackDelay = 5;
 constexpr double kFailPanelWait = 3;
 constexpr int kDeathEffectChild = 3;
@@ -183,6 +182,7 @@ void GameManager::Respawn() {
 
 void GameManager::LevelCompleted() {
   isCompleted = true;
+  if (LevelRun* run = LevelRun::instance.get()) run->finishRun();
   show(fireWorks, true);
   if (gameCamera) {
     gameCamera->transform().setParent(nullptr, true);
@@ -205,9 +205,16 @@ Routine GameManager::completed() {
     show(ui->starsEffect, true);
     ui->gameObject().setActive(false);
   }
-  UnlockNextLevel();
-  if (ui) ui->rewarded();
-  RewardCoins((ui ? ui->timerewardcustom : 0) + kBaseReward);
+  {
+    // The level, the coins, the hearts and the best time are saved together or
+    // not at all: a kill in between must neither lose the reward nor let a
+    // replay pay it twice.
+    Store::Transaction pay(store());
+    UnlockNextLevel();
+    if (ui) ui->rewarded();
+    RewardCoins((ui ? ui->timerewardcustom : 0) + progress::kLevelBaseReward);
+    if (LevelRun* run = LevelRun::instance.get()) run->saveRecord();
+  }
   Analytics::progression(ProgressionStatus::Complete, levelText());
 }
 
@@ -216,8 +223,11 @@ void GameManager::UnlockNextLevel() {
 }
 
 void GameManager::RewardCoins(int val) {
-  progress::addToCounter(store(), progress::kTotalCoins, val);
-  progress::addToCounter(store(), progress::kTotalHealth, kCompletionHearts);
+  {
+    Store::Transaction pay(store());
+    progress::addToCounter(store(), progress::kTotalCoins, val);
+    progress::addToCounter(store(), progress::kTotalHealth, progress::kLevelHearts);
+  }
   if (UIManager* ui = UIManager::instance.get()) ui->UpdateStats();
 }
 

@@ -11,6 +11,7 @@
 #include "game/play_state.h"
 #include "game/play/scene_loading.h"
 #include "game/progress/progress.h"
+#include "game/runs/level_run.h"
 #include "game/services/ad_initializer.h"
 #include "game/services/setting_panel.h"
 #include "game/services/rewarded_video.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr int kVideoPlacement = 0;
 constexpr int kPausePlacement = 2;
 constexpr int kRestartPlacement = 0;
-constexpr int kBaseReward = 1000;
-constexpr int kDoubleReward = 1000;
 
 void show(const Ref<GameObject>& o, bool on) {
   if (o) o->setActive(on);
@@ -47,12 +46,6 @@ void requestInterstitial(int placement) {
   if (AdInitializer* ads = AdInitializer::instance.get()) ads->showInter(placement);
 }
 bool videoAvailable() { return rewarded::available(kVideoPlacement); }
-// Adds `handler` once: a second press before the video ends must not pay twice.
-void addVideoHandler(UIManager* ui, void (UIManager::*handler)()) {
-  AdMediation* ads = AdMediation::instance();
-  if (ads && !ads->onRewardedVideoCompleted.contains(ui, handler))
-    ads->onRewardedVideoCompleted.add(ui, handler);
-}
 void removeVideoHandler(UIManager* ui, void (UIManager::*handler)()) { rewarded::done(ui, handler); }
 
 }  // namespace
@@ -99,6 +92,8 @@ Routine UIManager::countdown() {
   co_await seconds(1);
   show(Go, false);
   EnableControls();
+  // The run's clock starts with the driving.
+  if (LevelRun* run = LevelRun::instance.get()) run->startRun();
 }
 
 void UIManager::onPaused() {
@@ -146,8 +141,7 @@ void UIManager::OnWatchVideoReset() { show(watchVideoPanelRespawn, true); }
 
 void UIManager::OnWatchVideoResetYes() {
   if (videoAvailable()) {
-    addVideoHandler(this, &UIManager::RewardRespawn);
-    AdMediation::instance()->showRewardedVideo(kVideoPlacement);
+    rewarded::show(this, &UIManager::RewardRespawn, kVideoPlacement);
   } else {
     show(noVideoAvail, true);
     if (GameManager* gm = GameManager::instance.get()) gm->LevelFailed();
@@ -167,23 +161,19 @@ void UIManager::RewardRespawn() {
 
 void UIManager::DoubleRewardFunction() {
   if (!videoAvailable()) return;
-  addVideoHandler(this, &UIManager::DoubleReward);
-  AdMediation::instance()->showRewardedVideo(kVideoPlacement);
+  rewarded::show(this, &UIManager::DoubleReward, kVideoPlacement);
 }
 
 void UIManager::DoubleReward() {
-  if (GameManager* gm = GameManager::instance.get()) gm->RewardCoins(kDoubleReward);
-  setText(missionRewardText, " " + std::to_string(kDoubleReward) + " Coins");
+  if (GameManager* gm = GameManager::instance.get()) gm->RewardCoins(progress::kDoubleReward);
+  setText(missionRewardText, " " + std::to_string(progress::kDoubleReward) + " Coins");
   show(doubleRewardPanel, true);
   removeVideoHandler(this, &UIManager::DoubleReward);
 }
 
 void UIManager::SkipLevel() {
   // Availability was settled when the button was made interactable.
-  AdMediation* ads = AdMediation::instance();
-  if (!ads) return;
-  addVideoHandler(this, &UIManager::onNext);
-  ads->showRewardedVideo(kVideoPlacement);
+  rewarded::show(this, &UIManager::onNext, kVideoPlacement);
 }
 
 void UIManager::SkipLevelbtn_Activator() { setSkipInteractable(true); }
@@ -197,9 +187,9 @@ void UIManager::rewarded() {
   const int r = engine().random().range(0, static_cast<int>(coins.size()));
   const int t = coins.empty() ? 0 : coins[r];
   timerewardcustom = t;
-  setText(missionRewardText, std::to_string(kBaseReward));
+  setText(missionRewardText, std::to_string(progress::kLevelBaseReward));
   setText(timeReward, std::to_string(t));
-  setText(totatReward, std::to_string(t + kBaseReward));
+  setText(totatReward, std::to_string(t + progress::kLevelBaseReward));
 }
 
 void LevelCompleteBtns::onRestart() { showLoadingScreen(loading.get(), "RunnerScene"); }
