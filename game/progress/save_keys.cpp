@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/progress/progress.h"
+#include "game/runs/run_records.h"
 
 namespace sd::progress {
 namespace {
@@ -43,6 +44,8 @@ constexpr std::array kKeys = {
   SaveKey{.name = kLastRewardTime, .text = true, .checkText = claimTime},
   SaveKey{.name = "DemoTicks", .min = 0, .max = kCounterMax},
   SaveKey{.name = "DemoPresses", .min = 0, .max = kCounterMax},
+  SaveKey{.name = runs::kBestTime, .family = true, .maxIndex = 999, .min = 1, .max = kCounterMax},
+  SaveKey{.name = runs::kGhostHidden, .min = 0, .max = 1},
 };
 // clang-format on
 

@@ -234,11 +234,16 @@ def panels():
         button("Restart", "RESTART", [call(UIM, "UIManager", "onRestart")], color=BLUE),
         button("Settings", "SETTINGS", [call(card, "PanelSwitch", "Hide"), call(SETTINGS, "SettingPanel", "ShowSettings")],
                color=DARK_BLUE),
-        button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
-    ], size=(520, 500))
+        button("Ghost", "GHOST: ON", [call("Ghost", "GhostCar", "ToggleGhost")], color=DARK_BLUE),
+    ], size=(520, 584))
+    # HOME last, under the ghost switch.
+    pause["children"][0]["children"][-2], pause["children"][0]["children"][-1] = \
+        pause["children"][0]["children"][-1], pause["children"][0]["children"][-2]
+    for i, b in enumerate(pause["children"][0]["children"][1:]):
+        b["components"][0]["anchoredPosition"] = [0, 130 + i * 84]
     pause["children"][0]["components"] += [
         comp("PanelSwitch"),
-        comp("PanelNavigator", buttons=[f"{card}/{n}" for n in ("Resume", "Restart", "Settings", "Home")])]
+        comp("PanelNavigator", buttons=[f"{card}/{n}" for n in ("Resume", "Restart", "Settings", "Ghost", "Home")])]
     control_panel = menu_panel("ControlPanel", "CONTROLS", [
         button("Buttons", "BUTTONS", [call("Canvas", "ControlSettings", "ButtonsControl"), back_to_settings],
                color=BLUE, size=(300, 64)),
@@ -349,6 +354,8 @@ def build(vehicles, driver_obj, car_objs):
         canvas_with_settings(),
         services.notifications(),
         obj("Starter", components=[comp("CallOnStart", calls=[call(UIM, "UIManager", "ThreeTwoOne")])]),
+        # The best run of the level, driven as a see-through car (no collider).
+        obj("Ghost", components=[comp("GhostCar", toggleLabel="Canvas/PausePanel/Card/Ghost/Label")]),
         obj("LevelRun", components=[comp("LevelRun", timerText="Canvas/HUD/RunClock/Value",
                                          resultTime="Canvas/Complete/Card/Run/YourTime/Value",
                                          resultBest="Canvas/Complete/Card/Run/Best/Value",
