@@ -235,12 +235,8 @@ def panels():
         button("Settings", "SETTINGS", [call(card, "PanelSwitch", "Hide"), call(SETTINGS, "SettingPanel", "ShowSettings")],
                color=DARK_BLUE),
         button("Ghost", "GHOST: ON", [call("Ghost", "GhostCar", "ToggleGhost")], color=DARK_BLUE),
+        button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
     ], size=(520, 584))
-    # HOME last, under the ghost switch.
-    pause["children"][0]["children"][-2], pause["children"][0]["children"][-1] = \
-        pause["children"][0]["children"][-1], pause["children"][0]["children"][-2]
-    for i, b in enumerate(pause["children"][0]["children"][1:]):
-        b["components"][0]["anchoredPosition"] = [0, 130 + i * 84]
     pause["children"][0]["components"] += [
         comp("PanelSwitch"),
         comp("PanelNavigator", buttons=[f"{card}/{n}" for n in ("Resume", "Restart", "Settings", "Ghost", "Home")])]
