@@ -47,6 +47,8 @@ constexpr std::array kKeys = {
   SaveKey{.name = runs::kGhostHidden, .min = 0, .max = 1},
   SaveKey{.name = "DemoTicks", .min = 0, .max = kCounterMax},
   SaveKey{.name = "DemoPresses", .min = 0, .max = kCounterMax},
+  SaveKey{.name = runs::kBestTime, .family = true, .maxIndex = 999, .min = 1, .max = kCounterMax},
+  SaveKey{.name = runs::kGhostHidden, .min = 0, .max = 1},
 };
 // clang-format on
 
