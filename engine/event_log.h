@@ -35,7 +35,11 @@ class Clock;
 class EventLog {
  public:
   // Where lines go: a file (or stdout), and/or kept in memory (tests).
-  void openFile(const std::string& pathOrDash);
+  // False (with a line on stderr) when the file cannot be opened for writing.
+  bool openFile(const std::string& pathOrDash);
+  // Flushes the file; "" when every line reached it, else the reason they did not
+  // (a full disk): a run whose stream was lost must not look like a good one.
+  std::string finish();
   void setRecording(bool on) { recording_ = on; }
   void setClock(const Clock* c) { clock_ = c; }
   ~EventLog();
@@ -44,9 +48,11 @@ class EventLog {
   void emit(std::string_view type, const std::vector<EventField>& fields);
   bool enabled() const { return out_ != nullptr || recording_ || !listeners_.empty(); }
 
-  // Debug log: info lines go to the stream only; errors also to stderr.
+  // Debug log: info lines go to the stream only (and to stderr when verbose);
+  // errors also to stderr.
   void info(std::string_view text);
   void error(std::string_view text);
+  void setVerbose(bool v) { verbose_ = v; }
 
   // Recorded lines (when recording), each a JSON object text.
   const std::vector<std::string>& lines() const { return lines_; }
@@ -62,8 +68,10 @@ class EventLog {
  private:
   FILE* out_ = nullptr;
   bool ownsFile_ = false;
+  int writeError_ = 0;  // errno of the first failed write
   bool recording_ = false;
   bool quietErrors_ = false;
+  bool verbose_ = false;
   const Clock* clock_ = nullptr;
   std::vector<std::string> lines_;
   std::vector<std::function<void(std::string_view, const std::string&)>> listeners_;
