@@ -427,6 +427,14 @@ def padlock(pos=(0, 0), scale=1.0):
     ])
 
 
+def medal_badge():
+    """The best time's medal in a level button's corner (shown by LevelMedals)."""
+    return node("Medal", anchor=(1, 0.5), pos=(12, -2), size=(42, 42), pivot=(1, 0.5), active=False,
+                comps=[image(GOLD, shape="circle", raycast=False)], children=[
+                    icon("Star", "star", size=(28, 28), color=[1, 1, 1, 0.95]),
+                ])
+
+
 def level_panel(level_names):
     p = f"{C}/LevelPanel"
     page = f"{p}/Card/Page1"
@@ -455,6 +463,7 @@ def level_panel(level_names):
                                               size=(30, 30), color=GOLD) for k in range(3)]),
                                 txt("Name", name, anchor=(0.5, 1), pos=(0, -8), size=(150, 24), pt=16,
                                     color=[0.9, 0.94, 1, 1], pivot_=(0.5, 1)),
+                                medal_badge(),
                             ]))
     # The handler opens on the page of the next level, counted in pages of ten up
     # to 50 levels; with the ten levels there are, every page index is this page.
@@ -465,9 +474,11 @@ def level_panel(level_names):
     pivot(card, (0.5, 0))
     h = comp("LevelSelectionHandler", levelSheets=sheets,
              levelButtons=[f"{page}/Level{i + 1}" for i in range(len(level_names))])
+    # Beside the handler: the medal of each button's best time.
+    medals = comp("LevelMedals")
     # One page: the page arrows are wired but hidden until there are more levels.
     return node("LevelPanel", stretch=True, active=False,
-                comps=[image([0.02, 0.03, 0.08, 0.35], shape="rect"), h, fade()], children=[
+                comps=[image([0.02, 0.03, 0.08, 0.35], shape="rect"), h, medals, fade()], children=[
                     title("Title", "SELECT LEVEL", "Finish a level to unlock the next one."),
                     card,
                     arrow("PageLeft", [call(p, "LevelSelectionHandler", "Left")], True, (0.5, 0.5), (-520, 40),
