@@ -7,6 +7,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/registry.h"
+#include "engine/world.h"
 #include "game/play/game_manager.h"
 
 namespace sd {
@@ -83,15 +84,20 @@ void SeeSaw::onStart() {
   transform().setLocalRotation(baseRotation_ * Transform::fromEuler(glm::vec3(tilt_, 0, 0)));
 }
 
+GameObject* SeeSaw::player() {
+  if (GameManager* gm = GameManager::instance.get(); gm && gm->player) return gm->player.get();
+  if (!car_ || !car_->activeInHierarchy()) car_ = world().findWithTag("Player");
+  return car_.get();
+}
+
 void SeeSaw::onPhysicsStep() {
   if (!based_) onStart();
   float want = -angle;
-  if (GameManager* gm = GameManager::instance.get(); gm && gm->player) {
+  if (GameObject* car = player()) {
     // The car in the pivot's frame, ignoring the plank's own tilt.
     glm::quat frame =
         transform().parent() ? transform().parent()->rotation() * baseRotation_ : baseRotation_;
-    glm::vec3 local =
-        glm::inverse(frame) * (gm->player->transform().position() - transform().position());
+    glm::vec3 local = glm::inverse(frame) * (car->transform().position() - transform().position());
     bool over = std::abs(local.z) < halfLength && std::abs(local.x) < halfWidth &&
                 local.y > -2.0f && local.y < 6.0f;
     if (over && local.z > 0) want = angle;

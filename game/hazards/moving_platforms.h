@@ -17,7 +17,8 @@
 //   over the plank (within `halfLength` along it and `halfWidth` across) its far
 //   end goes down once the car is past the pivot; otherwise the plank rests with
 //   its far end up (`angle` degrees), so a car drives up onto it, over the pivot,
-//   and down off the far end. It turns at most `degreesPerSecond`.
+//   and down off the far end. It turns at most `degreesPerSecond`. The car is
+//   the level manager's, or else the active object tagged "Player".
 #pragma once
 
 #include <glm/glm.hpp>
@@ -74,6 +75,8 @@ class SeeSaw : public Component {
   float tilt() const { return tilt_; }
 
  private:
+  GameObject* player();
+  Ref<GameObject> car_;
   glm::quat baseRotation_{1, 0, 0, 0};
   float tilt_ = 0;  // degrees, positive: far end down
   bool based_ = false;

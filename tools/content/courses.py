@@ -30,6 +30,7 @@ class Course:
         self.cur = Cursor(0.0, DECK, 0.0, 0.0)
         self.children = []
         self.line = []            # {"p": [x,y,z], "speed": kmh, "nitro": bool}
+        self.marks = []           # (piece, index of its first waypoint): for level tools
         self.count = {}
         self.min = [1e9, 1e9]
         self.max = [-1e9, -1e9]
@@ -144,6 +145,7 @@ class Course:
         self.waypoint(speed)
 
     def turn(self, angle, radius=40.0, width=10.0, speed=55, wall=True):
+        self.marks.append(("turn", len(self.line)))
         steps = max(3, int(abs(angle) / 10))
         arc = math.radians(abs(angle)) * radius / steps
         for k in range(steps):
@@ -165,6 +167,7 @@ class Course:
     def jump(self, ramp_len=14.0, ramp_h=3.5, gap=22.0, drop=0.0, speed=95, width=10.0,
              nitro=False, land_len=26.0, camera=False, smooth=True, exit_y=None, action=False):
         """A kicker, a gap over the water, and a landing slope."""
+        self.marks.append(("jump", len(self.line)))
         c = self.cur
         if camera:
             self.camera_zone()
@@ -251,6 +254,7 @@ class Course:
 
     def aircraft(self, ahead=20.0):
         """A parked aircraft on the road: driving through it blows it up."""
+        self.marks.append(("aircraft", len(self.line)))
         n = self.count.get("Aircraft", 0) + 1
         self.count["Aircraft"] = n
         name = f"Aircraft{n}"
@@ -277,6 +281,7 @@ class Course:
     def banked_turn(self, angle, radius=45.0, bank=14.0, width=12.0, speed=70):
         """A curve whose deck leans into the bend, so it can be taken fast. The
         lean grows over the first pieces and goes again over the last."""
+        self.marks.append(("banked_turn", len(self.line)))
         steps = max(5, int(abs(angle) / 9))
         arc = math.radians(abs(angle)) * radius / steps
         sign = 1 if angle > 0 else -1
@@ -291,6 +296,7 @@ class Course:
 
     def beam(self, length, width=5.0, speed=60):
         """A narrow beam over the water: no room for a wobble."""
+        self.marks.append(("beam", len(self.line)))
         self._deck_piece(self._name("Beam"), length, width, self.deck_alt)
         for side in (-1, 1):
             p = self.cur.at(length / 2.0, side * (width / 2.0 - 0.15), 0.05)
@@ -304,6 +310,7 @@ class Course:
     def stairs(self, steps=4, drop=1.6, gap=5.0, plat=16.0, width=10.0, speed=60):
         """A climb, then a flight of platforms down over the water, each a gap
         and a step lower than the one before."""
+        self.marks.append(("stairs", len(self.line)))
         self.slope(40 + steps * 4, steps * drop, width=width, speed=speed)
         self.road(10, width=width, speed=speed)
         for k in range(steps):
@@ -316,6 +323,7 @@ class Course:
 
     def tunnel(self, length, width=12.0, height=7.0, speed=80, road_width=10.0):
         """A covered stretch with lights along its roof."""
+        self.marks.append(("tunnel", len(self.line)))
         c = self.cur
         wall = {"city": "building_b", "forest": "canyon_rock", "desert": "mesa", "ice": "ice_pillar"}.get(
             self.theme, "concrete")
@@ -336,6 +344,7 @@ class Course:
     def containers(self, gap=14.0, length=36.0, speed=90, width=10.0, ramp_len=14.0, ramp_h=3.2):
         """A kicker onto a stack of shipping containers, a run along their tops
         and a ramp back down to the road."""
+        self.marks.append(("containers", len(self.line)))
         c = self.cur
         self.waypoint(speed)
         pos = c.at(ramp_len / 2.0, 0, ramp_h / 2.0)
@@ -382,6 +391,7 @@ class Course:
     def spinner(self, side=1, speed=60, width=18.0, reach=3.2, rate=70):
         """A turnstile in the middle of a wide deck: its arms sweep the centre and
         the way past is to one side."""
+        self.marks.append(("spinner", len(self.line)))
         length = 50.0
         s = 5.6 * (1 if side > 0 else -1)
         c = self.cur
@@ -406,6 +416,7 @@ class Course:
     def hammers(self, n=2, speed=70, width=12.0, period=2.6):
         """Gantries with hammers swinging along the road over one lane; the
         other lane is clear, and lanes swap from one gantry to the next."""
+        self.marks.append(("hammers", len(self.line)))
         for k in range(n):
             length = 34.0
             lane = 3.0 * (1 if k % 2 == 0 else -1)
@@ -436,6 +447,7 @@ class Course:
     def sliders(self, n=3, plat=12.0, amp=3.0, period=5.0, road_width=10.0, speed=65):
         """Platforms sliding from side to side over a gap, wide enough that the
         middle of the road is always on one."""
+        self.marks.append(("sliders", len(self.line)))
         width = road_width + 2 * amp + 1.0
         rx, rz = self.cur.right()
         for k in range(n):
@@ -456,6 +468,7 @@ class Course:
     def falling(self, n=4, tile=8.0, width=10.0, speed=80, delay=0.6):
         """Tiles over a gap that drop away a moment after the car touches them:
         keep your speed up."""
+        self.marks.append(("falling", len(self.line)))
         for k in range(n):
             c = self.cur
             p = c.at(tile / 2.0 + 0.15, 0, 0)
@@ -476,6 +489,7 @@ class Course:
 
     def seesaw(self, length=24.0, angle=8.0, width=9.0, speed=45):
         """A plank on a pivot: up the near half, over the top, and down as it tips."""
+        self.marks.append(("seesaw", len(self.line)))
         c = self.cur
         lift = (length / 2.0) * math.sin(math.radians(angle))
         pivot = c.at(length / 2.0, 0, 0)
@@ -498,6 +512,7 @@ class Course:
 
     def boost_run(self, n=3, spacing=16.0, width=10.0, speed=100):
         """Boost pads one after another down a straight."""
+        self.marks.append(("boost_run", len(self.line)))
         self._deck_piece(self._name("Road"), n * spacing + 10, width, self.deck)
         start = self.cur.copy()
         for k in range(n):
