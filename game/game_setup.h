@@ -2,6 +2,7 @@
 // command-line choices (level, vehicle, character, autopilot, device clock).
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace sd {
@@ -13,9 +14,16 @@ struct GameStartOptions {
   int vehicle = -1;
   int character = -1;
   bool autopilot = false;
+  bool replayBest = false;  // the player's car replays the level's best run
   std::string now;     // device clock start (local time, ISO 8601), "" = the real clock
 };
 
 void setUpGame(Engine& engine, const GameStartOptions& options);
+
+// "" when the level, vehicle and character chosen exist in the game's content
+// (`contentDir`); else one line for the player ("--vehicle 99: there are 12
+// vehicles (0 to 11)"). Counts that cannot be read from the content are not checked.
+std::string checkStartOptions(const std::filesystem::path& contentDir,
+                              const GameStartOptions& options);
 
 }  // namespace sd

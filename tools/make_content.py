@@ -38,6 +38,19 @@ def main():
     for name, course in courses.items():
         write(os.path.join(ldir, f"{name}.json"), course)
     print(f"RunnerScene: {len(scene['objects'])} roots, {len(vehicles)} vehicles, {len(characters)} drivers")
+    write_race_tracks()
+
+
+def write_race_tracks():
+    # The race tracks' meshes (their roots go into MultiplayerScene); a track
+    # that fails its checks stops the tool.
+    import tracks
+    problems = tracks.check_all()
+    if problems:
+        sys.exit("race tracks: " + "; ".join(f"{k}: {', '.join(v)}" for k, v in problems.items()))
+    tracks.write_models()
+    for line in tracks.summary():
+        print(line)
 
 
 if __name__ == "__main__":

@@ -325,7 +325,7 @@ class Course:
         """A covered stretch with lights along its roof."""
         self.marks.append(("tunnel", len(self.line)))
         c = self.cur
-        wall = {"city": "building_b", "forest": "canyon_rock", "desert": "mesa", "ice": "ice_pillar"}.get(
+        wall = {"city": "building_b", "forest": "gorge_rock", "desert": "mesa", "ice": "ice_pillar"}.get(
             self.theme, "concrete")
         name = self._name("Tunnel")
         kids = []

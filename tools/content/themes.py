@@ -128,7 +128,7 @@ def scenery(theme, line, index):
             h = 14 + rng.random() * 14
             kids.append(obj(f"Crag{k + 1}", position=[p[0], h / 2 - 3, p[2]], rotation=[0, yaw + rng.random() * 30, 0],
                             scale=[10 + rng.random() * 10, h, 14 + rng.random() * 12],
-                            components=[mesh("box", "canyon_rock", cast=False)]))
+                            components=[mesh("box", "gorge_rock", cast=False)]))
             if k % 2 == 0:
                 kids.append(obj(f"CragPine{k + 1}", position=[p[0], h - 3, p[2]], scale=2.2 + rng.random(),
                                 components=[mesh("pine", "tree_trunk", "pine", cast=False)]))
@@ -138,7 +138,7 @@ def scenery(theme, line, index):
                             scale=[30, 8, 0.6],
                             components=[mesh("box", "waterfall", cast=False), comp("OffsetMove1", scrollSpeed=0.6)]))
             kids.append(obj(f"Cliff{k + 1}", position=[p[0], 13, p[2] + 0.0], rotation=[0, yaw, 0],
-                            scale=[14, 32, 6], components=[mesh("box", "canyon_rock", cast=False)]))
+                            scale=[14, 32, 6], components=[mesh("box", "gorge_rock", cast=False)]))
     elif theme == "city":
         for k, (p, yaw) in enumerate(_sides(line, 38, 30, rng)[:30]):
             h = 18 + rng.random() * 40
