@@ -212,6 +212,29 @@ int runProgressCommand(const Options& o) {
     return false;
   };
 
+  if (o.progressAction == "restore") {
+    const std::vector<StoreBackup> all = listBackups(file);
+    if (o.progressFile.empty()) {
+      if (all.empty()) std::printf("no backups of %s\n", file.c_str());
+      for (size_t i = 0; i < all.size(); ++i)
+        std::printf("%zu  %s  %s\n", i + 1, all[i].when.c_str(), all[i].path.c_str());
+      return 0;
+    }
+    char* end = nullptr;
+    const long n = std::strtol(o.progressFile.c_str(), &end, 10);
+    if (*end != '\0' || n < 1 || static_cast<size_t>(n) > all.size()) {
+      std::fprintf(stderr, "stuntdrive: progress restore %s: there are %zu backups%s\n",
+                   o.progressFile.c_str(), all.size(),
+                   all.empty() ? "" : (" (1 to " + std::to_string(all.size()) + ")").c_str());
+      return kBadArgument;
+    }
+    store.reset();  // the file is replaced underneath: close it first
+    if (std::string why = restoreBackup(file, all[static_cast<size_t>(n - 1)]); !why.empty())
+      return fail("cannot restore " + all[static_cast<size_t>(n - 1)].path.string() + " (" + why + ")");
+    std::printf("restored the backup of %s into %s\n", all[static_cast<size_t>(n - 1)].when.c_str(),
+                file.c_str());
+    return 0;
+  }
   if (o.progressAction == "show") {
     std::printf("%s\n", storeToJson(*store).c_str());
     return 0;
