@@ -886,6 +886,15 @@ def build(vehicles, characters, level_names):
         ui,
         obj(MENU, components=[comp(HANDLER, **handler_fields())]),
         obj("ScreenAdaptation", components=[comp("ScreenResolutionHandler", referenceAspectRatio=1.5)]),
+        # Escape closes the settings and answers no to a question (any kind's no
+        # closes the panel).
+        obj("Shortcuts", components=[
+            comp("KeyShortcut", key="Escape", calls=[call(f"{C}/Settings", "SettingPanel", "HideSettings")],
+                 onlyWhenActive=f"{C}/Settings/Panel"),
+            comp("KeyShortcut", key="Escape", calls=[call(f"{C}/PopUps", "PopUpManager", "onMainButtonClicked",
+                                                          "ExitNo")],
+                 onlyWhenActive=f"{C}/PopUps/Question"),
+        ]),
     ]
     return {"name": "MainMenu", "objects": objects}
 

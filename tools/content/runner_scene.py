@@ -377,7 +377,9 @@ def build(vehicles, driver_obj, car_objs, courses=None):
                  clearToSky=False, backgroundColor=[0.10, 0.32, 0.52, 1], targetTexture="minimap",
                  targetWidth=320, targetHeight=280, drawEffects=False),
             comp("miniCameraScript")]),
-        obj("MiniMap", components=[comp("GUIManager", MiniMapTexture="minimap")]),
+        obj("MiniMap", components=[comp("GUIManager", MiniMapTexture="minimap", hiddenWhile=[
+            f"Canvas/{p}" for p in ("PausePanel", "Settings/Panel", "Keys", "ControlPanel", "FailedPanel", "RespawnOffer",
+                                    "Complete", "DoubleRewardPanel", "Loading")])]),
         obj("Music", components=[comp("SettingsHandler", gamePlayMusic="GameManager")]),
         obj("ScreenAdaptation", components=[comp("ScreenResolutionHandler", referenceAspectRatio=1.5)]),
     ]
