@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the generated content: the RunnerScene scene with its ten levels, and
 the vehicle, driver and pickup prefabs. Run it after changing tools/content/*.py
-or content/vehicles.json, and commit what it writes.
+content/vehicles.json or content/vehicle_tunings.json, and commit what it writes.
 
     python3 tools/make_content.py
 """
