@@ -38,6 +38,11 @@ GameApp::GameApp(const Options& o) : options_(o) {
   start.character = o.character;
   start.autopilot = o.autopilot;
   start.now = o.now;
+  start.race = o.race;
+  start.track = o.track;
+  start.opponents = o.opponents;
+  start.laps = o.laps;
+  start.difficulty = o.difficulty;
   setUpGame(*engine_, start);
 }
 

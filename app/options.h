@@ -23,6 +23,12 @@ struct Options {
   double screenshotAt = 0;
   int benchFrames = 0;
   std::string now;          // local start time for the device clock, ISO 8601
+  // A race started directly (--race): its type, and -1 for "as saved".
+  std::string race;         // "" = no race
+  int track = -1;
+  int opponents = -1;
+  int laps = -1;
+  int difficulty = -1;
   // "progress" subcommand
   std::string progressAction;  // show | export | import | reset
   std::string progressFile;

@@ -14,6 +14,9 @@ struct GameStartOptions {
   int character = -1;
   bool autopilot = false;
   std::string now;     // device clock start (local time, ISO 8601), "" = the real clock
+  // A race started from the command line: "" = none; -1 = as saved.
+  std::string race;
+  int track = -1, opponents = -1, laps = -1, difficulty = -1;
 };
 
 void setUpGame(Engine& engine, const GameStartOptions& options);
