@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build play test bench asan debug clean format
+.PHONY: setup build play test bench asan debug clean format par-times
 
 setup:
 	@scripts/setup
@@ -19,6 +19,10 @@ play: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The medals' par times: the autopilot drives every level (run after changing levels).
+par-times: build
+	@$(BUILD)/stuntdrive --make-par-times content/par_times.json
 
 bench: build
 	@scripts/bench $(BUILD)

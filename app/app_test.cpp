@@ -18,9 +18,11 @@ TEST(Script, ParsesEveryActionAndSortsByTime) {
       "at 6 click Canvas/PausePanel/Resume\n"
       "at 7 call Canvas/HUD UIManager onPaused\n"
       "at 8 call Level1 Thing Add 3\n"
-      "at 9 call Level1 Thing Say \"hello there\"\n",
+      "at 9 call Level1 Thing Say \"hello there\"\n"
+      "at 10 app background\n"
+      "at 11 app foreground\n",
       "s");
-  ASSERT_EQ(actions.size(), 6u);
+  ASSERT_EQ(actions.size(), 8u);
   EXPECT_EQ(actions[0].key, Key::F);
   EXPECT_TRUE(actions[0].down);
   EXPECT_DOUBLE_EQ(actions[0].at, 3.5);
@@ -32,11 +34,15 @@ TEST(Script, ParsesEveryActionAndSortsByTime) {
   ASSERT_TRUE(actions[4].arg.has_value());
   EXPECT_EQ(actions[4].arg->asNumber(), 3);
   EXPECT_EQ(actions[5].arg->asString(), "hello there");
+  EXPECT_EQ(actions[6].kind, ScriptAction::Kind::App);
+  EXPECT_TRUE(actions[6].down);
+  EXPECT_FALSE(actions[7].down);
 }
 
 TEST(Script, ABadLineIsAnErrorNamingTheLine) {
   const char* bad[] = {"at x key F down", "at 1 key Fx down", "at 1 key F sideways", "at 1 jump",
-                       "after 1 key F down", "at 1 click", "at 1 call A B", "at -1 key F down"};
+                       "after 1 key F down", "at 1 click", "at 1 call A B", "at -1 key F down",
+                       "at 1 app", "at 1 app sideways", "at 1 app background now"};
   for (const char* line : bad) {
     try {
       parseScript(std::string("at 0 key K down\n") + line + "\n", "my.script");

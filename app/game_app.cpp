@@ -4,8 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/par_times_cmd.h"
+#include "app/desktop_opener.h"
 #include "app/progress_cmd.h"
+#include "engine/store/memory_store.h"
 #include "game/game_setup.h"
+#include "game/runs/level_run.h"
 #if __has_include("app/window.h")
 #include "app/window.h"
 #define SD_HAVE_WINDOW 1
@@ -20,6 +24,9 @@ GameApp::GameApp(const Options& o) : options_(o) {
   cfg.seed = o.seed;
   cfg.headless = o.headless;
   cfg.store = openPlayerStore(o.dataDir, &dataDir, storeErrors);
+  // A replay plays on a copy of the progress: its finish must not pay the reward
+  // again or touch the records.
+  if (!o.replay.empty()) cfg.store = std::make_unique<MemoryStore>(cfg.store->entries());
   cfg.dataDir = dataDir;
   engine_ = std::make_unique<Engine>(std::move(cfg));
   if (!o.events.empty()) engine_->events().openFile(o.events);
@@ -37,6 +44,7 @@ GameApp::GameApp(const Options& o) : options_(o) {
   start.vehicle = o.vehicle;
   start.character = o.character;
   start.autopilot = o.autopilot;
+  start.replayBest = o.replay == "best";
   start.now = o.now;
   start.race = o.race;
   start.track = o.track;
@@ -70,6 +78,23 @@ int GameApp::runHeadless() {
   if (!loadFirstScene()) return 1;
   double seconds = options_.seconds > 0 ? options_.seconds : 10.0;
   engine_->run(seconds);
+  if (!options_.replay.empty()) return reportReplay();
+  return 0;
+}
+
+int GameApp::reportReplay() {
+  const runs::RunSession& s = engine_->service<runs::RunSession>();
+  if (s.replayMissing || !s.recordedSeconds) {
+    std::printf("level %d: no best run recorded\n", options_.level);
+    return 1;
+  }
+  if (!s.finishedSeconds) {
+    std::printf("level %d: the replay of the best run (%.3f s) did not reach the finish\n", options_.level,
+                *s.recordedSeconds);
+    return 1;
+  }
+  std::printf("level %d: best run replayed in %.3f s (recorded %.3f s)\n", options_.level, *s.finishedSeconds,
+              *s.recordedSeconds);
   return 0;
 }
 
@@ -77,6 +102,7 @@ int runGame(int argc, char** argv) {
   Options o;
   if (auto code = parseOptions(argc, argv, o)) return *code;
   if (!o.progressAction.empty()) return runProgressCommand(o);
+  if (!o.makeParTimes.empty()) return runParTimesCommand(o);
   try {
 #ifdef SD_HAVE_WINDOW
     if (!o.headless && !displayAvailable()) {
@@ -88,11 +114,17 @@ int runGame(int argc, char** argv) {
 #else
     o.headless = true;
 #endif
+    if (!o.replay.empty()) {
+      if (o.scene.empty()) o.scene = "RunnerScene";
+      // Until the replay reaches the finish (it stops the run there).
+      if (o.seconds <= 0) o.seconds = 3600;
+    }
     if (o.headless && o.seconds <= 0) o.seconds = 20;
     GameApp app(o);
     if (o.headless) return app.runHeadless();
 #ifdef SD_HAVE_WINDOW
     if (!app.loadFirstScene()) return 1;
+    installDesktopOpener(app.engine());
     return runWindowed(app.engine(), o);
 #else
     return app.runHeadless();

@@ -28,6 +28,10 @@ class GameApp {
   std::string firstScene() const;
 
  private:
+  // Prints the outcome of --replay; the exit code (1 when there was nothing to
+  // replay or it did not finish).
+  int reportReplay();
+
   Options options_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<ScriptRunner> script_;

@@ -33,6 +33,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--opponents", o.opponents, "computer drivers in the race, 1-7 (with --race)")->needs(race);
   app.add_option("--laps", o.laps, "laps of the race, 1-20 (with --race)")->needs(race);
   app.add_option("--difficulty", difficulty, "computer drivers: easy, medium, hard or 0-2 (with --race)")->needs(race);
+  app.add_option("--replay", o.replay, "replay a recorded run of --level: best")
+      ->check(CLI::IsMember({"best"}));
+  app.add_option("--make-par-times", o.makeParTimes,
+                 "run the autopilot over every level and write the par times to FILE (content/par_times.json)");
 
   CLI::App* progress = app.add_subcommand("progress", "show, export, import or reset the saved progress");
   progress->add_option("action", o.progressAction, "show | export FILE | import FILE | reset")
@@ -76,6 +80,14 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   }
   if (!o.screenshot.empty() && o.headless) {
     std::fprintf(stderr, "stuntdrive: --screenshot needs a window (drop --headless)\n");
+    return 2;
+  }
+  if (!o.replay.empty() && o.level < 0) {
+    std::fprintf(stderr, "stuntdrive: --replay needs --level N\n");
+    return 2;
+  }
+  if (!o.replay.empty() && o.autopilot) {
+    std::fprintf(stderr, "stuntdrive: --replay drives the car itself; drop --autopilot\n");
     return 2;
   }
   return std::nullopt;

@@ -29,6 +29,8 @@ struct Options {
   int opponents = -1;
   int laps = -1;
   int difficulty = -1;
+  std::string replay;       // "best": replay the level's best run (needs --level)
+  std::string makeParTimes; // write the par times of every level to this file
   // "progress" subcommand
   std::string progressAction;  // show | export | import | reset
   std::string progressFile;

@@ -63,6 +63,12 @@ std::vector<ScriptAction> parseScript(const std::string& text, const std::string
       rest.erase(0, rest.find_first_not_of(" \t"));
       rest.erase(rest.find_last_not_of(" \t\r") + 1);
       if (!rest.empty()) a.arg = parseArg(rest);
+    } else if (verb == "app") {
+      std::string state;
+      if (!(ls >> state) || (state != "background" && state != "foreground"))
+        throw fail("expected 'app background|foreground'");
+      a.kind = ScriptAction::Kind::App;
+      a.down = state == "background";
     } else {
       throw fail("unknown action '" + verb + "'");
     }
@@ -108,6 +114,9 @@ void ScriptRunner::apply(const ScriptAction& a) {
       break;
     case ScriptAction::Kind::Click:
       clickAt(engine_, a.path);
+      break;
+    case ScriptAction::Kind::App:
+      engine_.setAppPaused(a.down);
       break;
     case ScriptAction::Kind::Call: {
       GameObject* o = engine_.world().findByPath(a.path);

@@ -2,6 +2,8 @@
 //   at 3.5 key F down          press / release a key (names as in engine/input.h)
 //   at 6 click Canvas/Pause    click the button at that object path
 //   at 7 call Canvas/HUD UIManager onPaused [arg]
+//   at 8 app background        the game goes to the background (as minimising
+//   at 9 app foreground        the window does) and comes back
 // Times are seconds of real time since the start (so a script can resume a game
 // it paused). Blank lines and lines starting with # are ignored.
 #pragma once
@@ -19,11 +21,11 @@ namespace sd {
 class Engine;
 
 struct ScriptAction {
-  enum class Kind { Key, Click, Call } kind = Kind::Key;
+  enum class Kind { Key, Click, Call, App } kind = Kind::Key;
   double at = 0;
   int line = 0;
   Key key = Key::None;
-  bool down = false;
+  bool down = false;  // Key: pressed; App: to the background
   std::string path, component, method;
   std::optional<Value> arg;
 };

@@ -288,6 +288,8 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     return false;
   };
   bool pending = false, pendingBench = false;  // a drawn frame waits for its swap
+  // Focus counts once the window has had it (a desktop without a window manager never gives it).
+  bool minimised = false, focused = false, hadFocus = false;
 
   while (running) {
     const double frameStart = now();
@@ -308,6 +310,20 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       if (ev.type == SDL_QUIT) running = false;
       if (ev.type == SDL_WINDOWEVENT) {
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+        // Minimised or without focus, the game is in the background (game time
+        // stands still, a reminder is scheduled); a screenshot or benchmark run
+        // keeps playing whatever the window manager does with the focus.
+        if (o.fixedStep <= 0) {
+          switch (ev.window.event) {
+            case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: minimised = false; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: hadFocus = focused = true; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
+            default: break;
+          }
+          engine.setAppPaused(minimised || (hadFocus && !focused));
+        }
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             ev.window.event == SDL_WINDOWEVENT_SHOWN || ev.window.event == SDL_WINDOWEVENT_RESTORED)
           mustDraw = true;

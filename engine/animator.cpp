@@ -42,7 +42,7 @@ AnimatorParamType paramType(const std::string& s, const std::string& where) {
 // The asset provider: named controllers are read from the content folder of the
 // live engine (or the build's content folder when there is none, e.g. tools).
 [[maybe_unused]] const bool kProviderInstalled = [] {
-  Assets::get().setProvider<AnimatorController>([](const std::string& name) {
+  Assets::setProvider<AnimatorController>([](const std::string& name) {
     std::string dir = Engine::current() ? Engine::current()->contentDir().string()
                                         : defaultContentDir().string();
     return AnimatorController::load(dir, name);

@@ -1,20 +1,26 @@
 #include "engine/assets.h"
 
+#include "engine/engine.h"
+
 namespace sd {
 
-Assets& Assets::get() {
-  static Assets a;
-  return a;
+Assets& Assets::get() { return engine().service<Assets>(); }
+
+std::unordered_map<std::type_index, Assets::Provider>& Assets::providers() {
+  static std::unordered_map<std::type_index, Provider> table;
+  return table;
 }
 
 std::shared_ptr<void> Assets::findRaw(std::type_index t, const std::string& name) {
-  auto& slot = types_[t];
-  auto it = slot.cache.find(name);
-  if (it != slot.cache.end()) return it->second;
-  if (!slot.provider) throw std::runtime_error("no asset '" + name + "' (no provider for its type)");
-  std::shared_ptr<void> a = slot.provider(name);
+  auto& cache = cache_[t];
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second;
+  auto p = providers().find(t);
+  if (p == providers().end() || !p->second)
+    throw std::runtime_error("no asset '" + name + "' (no provider for its type)");
+  std::shared_ptr<void> a = p->second(name);
   if (!a) throw std::runtime_error("no asset named '" + name + "'");
-  slot.cache[name] = a;
+  cache[name] = a;
   return a;
 }
 

@@ -2,7 +2,10 @@
 //
 // Each asset type has a provider that makes an asset from its name (the audio
 // module synthesises clips, the material table reads content/materials.json, ...).
-// Assets live for the whole run; scene fields hold them as std::shared_ptr.
+// Providers are code, registered once for the program at start-up; the assets
+// they make are cached per engine (a service), so each engine has the assets of
+// its own content folder. Assets live for the whole run; scene fields hold them
+// as std::shared_ptr.
 #pragma once
 
 #include <functional>
@@ -14,14 +17,19 @@
 
 namespace sd {
 
+class Engine;
+
 class Assets {
  public:
+  explicit Assets(Engine&) {}
+  // The current engine's assets.
   static Assets& get();
 
+  // Installs the provider of T for the whole program (at start-up, before any
+  // engine asks for a T).
   template <class T>
-  void setProvider(std::function<std::shared_ptr<T>(const std::string& name)> provider) {
-    auto& slot = types_[typeid(T)];
-    slot.provider = [p = std::move(provider)](const std::string& n) -> std::shared_ptr<void> {
+  static void setProvider(std::function<std::shared_ptr<T>(const std::string& name)> provider) {
+    providers()[typeid(T)] = [p = std::move(provider)](const std::string& n) -> std::shared_ptr<void> {
       return p(n);
     };
   }
@@ -33,7 +41,7 @@ class Assets {
   }
   template <class T>
   void put(const std::string& name, std::shared_ptr<T> asset) {
-    types_[typeid(T)].cache[name] = std::move(asset);
+    cache_[typeid(T)][name] = std::move(asset);
   }
   template <class T>
   bool has(const std::string& name) {
@@ -46,12 +54,10 @@ class Assets {
   }
 
  private:
-  struct TypeSlot {
-    std::function<std::shared_ptr<void>(const std::string&)> provider;
-    std::unordered_map<std::string, std::shared_ptr<void>> cache;
-  };
+  using Provider = std::function<std::shared_ptr<void>(const std::string&)>;
+  static std::unordered_map<std::type_index, Provider>& providers();
   std::shared_ptr<void> findRaw(std::type_index t, const std::string& name);
-  std::unordered_map<std::type_index, TypeSlot> types_;
+  std::unordered_map<std::type_index, std::unordered_map<std::string, std::shared_ptr<void>>> cache_;
 };
 
 }  // namespace sd

@@ -9,15 +9,15 @@ void Clock::setTimeScale(float s) {
   if (timeScale_ == 0.0f) accumulator_ = 0;  // no leftover step across a pause
 }
 
-int Clock::beginFrame(double realDt) {
+int Clock::beginFrame(double realDt, bool frozen) {
   ++frame_;
   realDt = std::max(0.0, realDt);
   unscaledDeltaTime_ = static_cast<float>(realDt);
   realTime_ += realDt;
-  double scaled = std::min(realDt * timeScale_, static_cast<double>(maxFrameTime_));
+  double scaled = frozen ? 0.0 : std::min(realDt * timeScale_, static_cast<double>(maxFrameTime_));
   deltaTime_ = static_cast<float>(scaled);
   time_ += scaled;
-  if (timeScale_ == 0.0f) {
+  if (timeScale_ == 0.0f || frozen) {
     accumulator_ = 0;
     return 0;
   }

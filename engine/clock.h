@@ -29,7 +29,9 @@ class Clock {
   uint64_t frameCount() const { return frame_; }
 
   // Starts a frame that took `realDt` seconds; returns how many physics steps are due.
-  int beginFrame(double realDt);
+  // While `frozen` (the application is in the background) real time goes on but
+  // game time, the scaled frame time and the physics steps stand still.
+  int beginFrame(double realDt, bool frozen = false);
   void setInPhysicsStep(bool v) { inPhysicsStep_ = v; }
   // Drops the accumulated physics time (on application pause).
   void resetAccumulator() { accumulator_ = 0; }

@@ -2,20 +2,25 @@
 // the queue of routines and delayed calls, scenes, input, the store, the events
 // stream and the random generator, and stepping one frame at a time.
 //
-// Game code reaches it through sd::engine() (the live instance) or the shortcuts
-// below; there is exactly one live Engine at a time.
+// Game code reaches it through sd::engine() (the current engine) or the shortcuts
+// below. Several engines may live in one process (tests, tools): the current one
+// is the engine whose frame, load or teardown is running (an engine is current
+// from its construction until another one is made current; Engine::Use makes one
+// current for a scope).
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/clock.h"
 #include "engine/content_dir.h"
+#include "engine/handle.h"
 #include "engine/event_log.h"
 #include "engine/input.h"
 #include "engine/random.h"
@@ -50,6 +55,19 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   static Engine* current() { return current_; }
+  // Makes this engine the current one (until another is).
+  void makeCurrent() { current_ = this; }
+  // Makes `e` current for the scope and restores the previous one after.
+  class Use {
+   public:
+    explicit Use(Engine& e) : previous_(current_) { current_ = &e; }
+    ~Use() { current_ = previous_; }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+   private:
+    Engine* previous_;
+  };
 
   // Runs one frame that took `realDt` seconds of real time. Order (README.md):
   // frame-start hooks, start flush, due physics steps (onPhysicsStep for all,
@@ -58,7 +76,10 @@ class Engine {
   void tick(double realDt);
   // Runs frames of `dt` until `seconds` of real time have passed.
   void run(double seconds, double dt = 1.0 / 60.0);
-  // Application focus lost (true) or regained (false).
+  // The application went to the background (true: minimised, focus lost) or
+  // came back (false). Game time stands still in the background while real time
+  // goes on; components hear it through onAppPause and the events stream gets
+  // {"type":"app","state":"background"|"foreground"}.
   void setAppPaused(bool paused);
 
   void setTimeScale(float s);
@@ -76,20 +97,31 @@ class Engine {
   const std::filesystem::path& dataDir() const { return config_.dataDir; }
   bool headless() const { return config_.headless; }
 
-  // A per-engine service of type T (the physics world, the mixer, ...), made on
-  // first use with T(Engine&) and destroyed with the engine, after the world's
-  // objects, so components can unregister from it in onDestroy.
+  // A per-engine service of type T (the physics world, the mixer, the play
+  // state, ...), made on first use with T(Engine&) and destroyed with the engine,
+  // after the world's objects (so components can unregister from it in
+  // onDestroy), in reverse order of creation (a service may use the ones that
+  // existed before it until its own end).
   template <class T>
   T& service() {
     auto it = services_.find(typeid(T));
-    if (it == services_.end())
+    if (it == services_.end()) {
       it = services_.emplace(typeid(T), std::shared_ptr<void>(std::make_shared<T>(*this))).first;
+      serviceOrder_.push_back(typeid(T));
+    }
     return *static_cast<T*>(it->second.get());
   }
   template <class T>
   T* findService() const {
     auto it = services_.find(typeid(T));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  // The slot of a class's live instance (engine/instance.h); null id when none.
+  HandleId& instanceSlot(std::type_index type) { return instances_[type]; }
+  HandleId* findInstanceSlot(std::type_index type) {
+    auto it = instances_.find(type);
+    return it == instances_.end() ? nullptr : &it->second;
   }
 
   void setPhysics(PhysicsStepper* p) { physics_ = p; }
@@ -109,14 +141,31 @@ class Engine {
   // Whether the device has a network (for features that need one).
   bool internetReachable() const { return internet_; }
   void setInternetReachable(bool v) { internet_ = v; }
-  // Asks the application to quit at the end of the frame.
-  void quit() { quitRequested_ = true; }
+  // Asks the application to quit at the end of the frame (the window closes, the
+  // store is closed after its last write, the exit code is 0). Emits
+  // {"type":"app","state":"quit"} once.
+  void quit();
   bool quitRequested() const { return quitRequested_; }
-  // Opens an address in the user's browser (the app layer installs the opener).
+  // Whether the application is in the background (minimised or without focus).
+  bool appPaused() const { return appPaused_; }
+
+  // The application's own identifier (the store page is found by it) and the
+  // name it shows.
+  static constexpr const char* kApplicationId = "io.stuntdrive.StuntDrive";
+  static constexpr const char* kProductName = "stuntdrive";
+  // The address form of the desktop's software centre: kStoreScheme + the id.
+  static constexpr const char* kStoreScheme = "appstream://";
+  // Opens an address in the user's browser or software centre (the app layer
+  // installs the opener). Only http://, https:// and kStoreScheme addresses
+  // without spaces or control characters are opened; anything else is refused
+  // with an error log line. An opened one emits {"type":"url","url":...}.
   void openUrl(const std::string& url);
+  static bool urlAllowed(std::string_view url);
   void setUrlOpener(std::function<void(const std::string&)> fn) { urlOpener_ = std::move(fn); }
 
  private:
+  // The one process-level pointer: which engine game code is running in (main
+  // thread only, like the engines themselves).
   static Engine* current_;
   EngineConfig config_;
   Clock clock_;
@@ -130,6 +179,8 @@ class Engine {
   PhysicsStepper* physics_ = nullptr;
   std::vector<std::function<void()>> startHooks_, endHooks_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  std::vector<std::type_index> serviceOrder_;
+  std::unordered_map<std::type_index, HandleId> instances_;
   double lastGame_ = 0, lastReal_ = 0;
   int screenW_ = 1280, screenH_ = 720;
   bool internet_ = true;

@@ -11,6 +11,12 @@ void wrongType(const Value& v, const char* expected) {
   throw LoadError(std::string("expected ") + expected + ", got " + Value::kindName(v.kind()) +
                   " " + v.dump());
 }
+void outOfRange(double d, const std::string& range) {
+  char buf[32];
+  // A huge number is shown short ("1e+20"), not with its hundreds of digits.
+  std::snprintf(buf, sizeof buf, "%.6g", d);
+  throw LoadError(std::string(buf) + " is out of range (" + range + ")");
+}
 }  // namespace detail
 
 const FieldInfo* TypeInfo::field(const std::string& n) const {

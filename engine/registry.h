@@ -10,15 +10,23 @@
 //
 // Field kinds: bool, int, float, double, std::string, glm vectors (arrays),
 // Ref<GameObject> / Ref<Transform> / Ref<AnyComponent> (paths), std::shared_ptr
-// to an asset type (names, see assets.h), Callbacks (button bindings), enums (ints)
-// and std::vector of any of these.
+// to an asset type (names, see assets.h), Callbacks (button bindings), scoped
+// enums (the ints of their named values) and std::vector of any of these.
+// Numbers are checked: an integer field refuses fractions and values outside its
+// type, an enum field values without a name, a float infinities; so does an int
+// or float argument of a method call.
 #pragma once
 
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -90,6 +98,64 @@ struct FieldCodec;
 
 namespace detail {
 [[noreturn]] void wrongType(const Value& v, const char* expected);
+[[noreturn]] void outOfRange(double d, const std::string& range);
+
+// True when V names an enumerator: a value without a name prints as a cast,
+// "(Type)7", in the function's signature (GCC and Clang alike).
+template <auto V>
+constexpr bool namedEnumerator() {
+  std::string_view f = __PRETTY_FUNCTION__;
+  const size_t eq = f.rfind("= ");
+  if (eq == std::string_view::npos || eq + 2 >= f.size()) return false;
+  const char c = f[eq + 2];
+  return c != '(' && c != '-' && (c < '0' || c > '9');
+}
+
+// Enum fields take the values -16 to 255 that have a name.
+inline constexpr int kEnumScanFirst = -16;
+inline constexpr int kEnumScanLast = 255;
+
+template <class E, int... I>
+constexpr std::array<bool, sizeof...(I)> namedEnumerators(std::integer_sequence<int, I...>) {
+  return {namedEnumerator<static_cast<E>(I + kEnumScanFirst)>()...};
+}
+
+template <class E>
+bool isEnumerator(int64_t v) {
+  static_assert(!std::is_convertible_v<E, int>, "enum fields must be scoped (enum class)");
+  static constexpr auto named = namedEnumerators<E>(
+      std::make_integer_sequence<int, kEnumScanLast - kEnumScanFirst + 1>{});
+  if (v < kEnumScanFirst || v > kEnumScanLast) return false;
+  return named[static_cast<size_t>(v - kEnumScanFirst)];
+}
+
+// `d` as a T, or a LoadError: integers must be whole and within T's range, enums
+// one of their named values, floating-point numbers finite and within range.
+template <class T>
+T checkedNumber(double d) {
+  if constexpr (std::is_enum_v<T>) {
+    using U = std::underlying_type_t<T>;
+    const U u = checkedNumber<U>(d);
+    if (!isEnumerator<T>(static_cast<int64_t>(u)))
+      throw LoadError("no enum value " + std::to_string(static_cast<int64_t>(u)));
+    return static_cast<T>(u);
+  } else if constexpr (std::is_integral_v<T>) {
+    using L = std::numeric_limits<T>;
+    if (!std::isfinite(d) || std::floor(d) != d)
+      throw LoadError("expected integer, got number " + Value(d).dump());
+    // max() + 1 is a power of two, exact as a double even where max() is not.
+    if (d < static_cast<double>(L::min()) || !(d < static_cast<double>(L::max()) + 1.0))
+      outOfRange(d, std::to_string(L::min()) + " to " + std::to_string(L::max()));
+    return static_cast<T>(d);
+  } else {
+    if (!std::isfinite(d)) throw LoadError("expected a finite number");
+    if constexpr (sizeof(T) < sizeof(double)) {
+      if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+        outOfRange(d, "a float");
+    }
+    return static_cast<T>(d);
+  }
+}
 template <class>
 struct IsRef : std::false_type {};
 template <class T>
@@ -123,10 +189,7 @@ template <class T>
 struct FieldCodec<T> {
   static void read(T& out, const Value& v, LoadContext&) {
     if (!v.isNumber()) detail::wrongType(v, "number");
-    if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
-      if (!v.isInteger()) detail::wrongType(v, "integer");
-    }
-    out = static_cast<T>(v.asNumber());
+    out = detail::checkedNumber<T>(v.asNumber());
   }
 };
 template <int N>
@@ -236,12 +299,13 @@ class TypeBuilder {
   }
   TypeBuilder& method(const char* name, void (T::*m)(int)) {
     return add(name, MethodInfo::Arg::Int, [m](Component& c, const Value* a) {
-      (static_cast<T&>(c).*m)(a && a->isNumber() ? static_cast<int>(a->asNumber()) : 0);
+      (static_cast<T&>(c).*m)(a && a->isNumber() ? detail::checkedNumber<int>(a->asNumber()) : 0);
     });
   }
   TypeBuilder& method(const char* name, void (T::*m)(float)) {
     return add(name, MethodInfo::Arg::Float, [m](Component& c, const Value* a) {
-      (static_cast<T&>(c).*m)(a && a->isNumber() ? static_cast<float>(a->asNumber()) : 0.0f);
+      (static_cast<T&>(c).*m)(a && a->isNumber() ? detail::checkedNumber<float>(a->asNumber())
+                                                 : 0.0f);
     });
   }
   TypeBuilder& method(const char* name, void (T::*m)(bool)) {

@@ -1,5 +1,6 @@
 #include "engine/scene_loader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -170,12 +171,21 @@ class Builder : public LoadContext {
       checkKeys(v, {"prefab", "name", "tag", "active", "survive", "position", "rotation", "scale",
                     "set", "components", "children"});
       if (!prefabName->isString()) fail("'prefab' must be a string");
-      const Value& pv = prefab(prefabName->asString());
+      const std::string& name = prefabName->asString();
+      // A prefab that includes itself, directly or through others, never ends.
+      if (std::find(prefabChain_.begin(), prefabChain_.end(), name) != prefabChain_.end()) {
+        std::string chain;
+        for (const std::string& p : prefabChain_) chain += p + " -> ";
+        fail("prefab include cycle: " + chain + name);
+      }
+      const Value& pv = prefab(name);
+      prefabChain_.push_back(name);
       std::string savedFile = file_;
       GameObject* savedScope = scope_;
       file_ = "prefab " + prefabName->asString();
       scope_ = nullptr;  // set to the instance root once it exists
       obj = &buildPlain(pv, parent, /*isPrefabRoot=*/true);
+      prefabChain_.pop_back();
       file_ = savedFile;
       scope_ = savedScope;
       objectPath_ = pathOf(*obj);
@@ -303,6 +313,7 @@ class Builder : public LoadContext {
   std::string objectPath_, component_, field_;
   std::vector<Deferred> deferred_;
   std::unordered_map<std::string, Value> prefabs_;
+  std::vector<std::string> prefabChain_;  // prefabs being built, outermost first
 };
 
 }  // namespace

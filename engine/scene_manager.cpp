@@ -81,7 +81,13 @@ void SceneManager::update() {
   const std::string file = "scenes/" + op.sceneName + ".json";
   try {
     if (p->phase == 0) {
-      p->parsed = parseJson(readText(scenePath(engine_, op.sceneName)));
+      try {
+        p->parsed = parseJson(readText(scenePath(engine_, op.sceneName)));
+      } catch (const LoadError&) {
+        throw;
+      } catch (const std::exception& e) {
+        throw LoadError(file + ": " + e.what());
+      }
       op.progress = 0.45f;
       p->phase = 1;
       return;
@@ -124,6 +130,7 @@ void SceneManager::loadNow(const std::string& name) {
 }
 
 void SceneManager::loadFromText(const std::string& text, const std::string& sceneName) {
+  Engine::Use use(engine_);  // the scene's set-up runs in its own engine
   Value v;
   try {
     v = parseJson(text);

@@ -10,9 +10,12 @@
 namespace sd {
 namespace {
 
+enum class Blink { Off, On, Fast = 5 };
+
 class Probe : public Component {
  public:
   int count = 0;
+  Blink blink = Blink::Off;
   float speed = 0;
   std::string label;
   std::vector<int> list;
@@ -42,6 +45,7 @@ class Probe : public Component {
 
 SD_COMPONENT(Probe) {
   t.field("count", &Probe::count);
+  t.field("blink", &Probe::blink);
   t.field("speed", &Probe::speed);
   t.field("label", &Probe::label);
   t.field("list", &Probe::list);
@@ -62,6 +66,9 @@ struct Content {
     write("prefabs/Pickup.json", R"({"name": "Pickup", "tag": "Star", "children": [
         {"name": "Body", "components": [{"type": "Probe", "target": "./Glow", "count": 1}]},
         {"name": "Glow"}]})");
+    write("prefabs/Loop.json", R"({"name": "Loop", "children": [{"prefab": "Loop"}]})");
+    write("prefabs/Ping.json", R"({"name": "Ping", "children": [{"prefab": "Pong"}]})");
+    write("prefabs/Pong.json", R"({"name": "Pong", "children": [{"prefab": "Ping"}]})");
   }
   void write(const std::string& rel, const std::string& text) {
     std::ofstream(dir.path + "/" + rel) << text;
@@ -73,7 +80,7 @@ TEST(SceneLoader, BuildsObjectsPrefabsAndResolvesReferences) {
   testing::TestEngine eng(1, c.dir.path);
   eng->scenes().loadFromText(R"({"name": "T", "objects": [
       {"name": "A", "position": [1, 2, 3], "rotation": [0, 90, 0], "components": [
-        {"type": "Probe", "count": 3, "speed": 1.5, "label": "hi", "list": [1, 2],
+        {"type": "Probe", "count": 3, "blink": 5, "speed": 1.5, "label": "hi", "list": [1, 2],
          "target": "B/C", "point": "B", "other": "B/C",
          "onClick": [{"target": "B/C", "component": "Probe", "method": "Add", "arg": 4}]}]},
       {"name": "B", "active": false, "children": [{"name": "C", "components": [{"type": "Probe"}]}]},
@@ -86,6 +93,7 @@ TEST(SceneLoader, BuildsObjectsPrefabsAndResolvesReferences) {
   ASSERT_NE(a, nullptr);
   Probe* p = a->getComponent<Probe>();
   EXPECT_EQ(p->count, 3);
+  EXPECT_EQ(p->blink, Blink::Fast);
   EXPECT_FLOAT_EQ(p->speed, 1.5f);
   EXPECT_EQ(p->label, "hi");
   EXPECT_EQ(p->list, (std::vector<int>{1, 2}));
@@ -159,8 +167,67 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"objects": [{"name": "X", "components": [{"type": "Probe",
                       "onClick": [{"target": "X", "component": "Probe", "method": "Fly"}]}]}]})",
                   "Probe has no method 'Fly'"},
-        ErrorCase{"NotJson", R"({"objects": [)", "scenes/Bad.json"}),
+        ErrorCase{"NotJson", R"({"objects": [)", "scenes/Bad.json"},
+        // Numbers that do not fit the field's type are refused, never converted.
+        ErrorCase{"IntOutOfRange",
+                  R"({"objects": [{"name": "X", "components": [{"type": "Probe", "count": 1e20}]}]})",
+                  "component 'Probe': field 'count': 1e+20 is out of range (-2147483648 to 2147483647)"},
+        ErrorCase{"IntJustOutOfRange",
+                  R"({"objects": [{"name": "X", "components": [{"type": "Probe", "count": 2147483648}]}]})",
+                  "field 'count': 2.14748e+09 is out of range"},
+        ErrorCase{"IntListItemOutOfRange",
+                  R"({"objects": [{"name": "X", "components": [{"type": "Probe", "list": [1, -3e9]}]}]})",
+                  "field 'list': item 1: -3e+09 is out of range"},
+        ErrorCase{"UnknownEnumValue",
+                  R"({"objects": [{"name": "X", "components": [{"type": "Probe", "blink": 3}]}]})",
+                  "object 'X': component 'Probe': field 'blink': no enum value 3"},
+        ErrorCase{"NegativeEnumValue",
+                  R"({"objects": [{"name": "X", "components": [{"type": "Probe", "blink": -1}]}]})",
+                  "field 'blink': no enum value -1"},
+        ErrorCase{"FloatOutOfRange",
+                  R"({"objects": [{"name": "X", "components": [{"type": "Probe", "speed": 1e300}]}]})",
+                  "field 'speed': 1e+300 is out of range"},
+        // Prefabs that include themselves are reported with the chain.
+        ErrorCase{"PrefabIncludesItself", R"({"objects": [{"prefab": "Loop"}]})",
+                  "prefab include cycle: Loop -> Loop"},
+        ErrorCase{"PrefabCycleThroughAnother", R"({"objects": [{"prefab": "Ping"}]})",
+                  "prefab include cycle: Ping -> Pong -> Ping"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Nesting past the limit is an error naming the file, however it is nested;
+// the game's deepest files are far below it.
+TEST(SceneLoader, RefusesNestingPastTheDepthLimit) {
+  Content c;
+  testing::TestEngine eng(1, c.dir.path);
+  auto nested = [](int depth) {
+    return "{\"objects\": [{\"name\": \"X\", \"components\": [{\"type\": \"Probe\", \"label\": " +
+           std::string(depth, '[') + std::string(depth, ']') + "}]}]}";
+  };
+  auto children = [](int depth) {
+    std::string s = "{\"objects\": [";
+    for (int i = 0; i < depth; ++i) s += "{\"name\": \"N\", \"children\": [";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s + "]}";
+  };
+  for (const std::string& text : {nested(30000), children(30000), nested(kMaxJsonDepth - 4)}) {
+    try {
+      eng->scenes().loadFromText(text, "Deep");
+      ADD_FAILURE() << "accepted";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("scenes/Deep.json: nested deeper than 128"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  // The scene's own five levels plus these: exactly at the limit still reads
+  // (and then fails on the field's type).
+  try {
+    eng->scenes().loadFromText(nested(kMaxJsonDepth - 5), "Deep");
+    ADD_FAILURE() << "accepted";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("expected string"), std::string::npos) << e.what();
+  }
+}
 
 TEST(SceneManager, AsyncLoadReportsProgressAndSwitchesKeepingSurvivors) {
   Content c;

@@ -6,10 +6,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/object.h"
+#include "engine/world.h"
 
 namespace sd {
 
-uint64_t Transform::counter_ = 0;
+Transform::Transform(GameObject& owner) : owner_(&owner), version_(owner.world().nextTransformStamp()) {}
+
+void Transform::touch() { version_ = owner_->world().nextTransformStamp(); }
 
 glm::quat Transform::fromEuler(const glm::vec3& d) {
   glm::vec3 r = glm::radians(d);

@@ -17,7 +17,7 @@ class GameObject;
 
 class Transform : public HandleTarget {
  public:
-  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  explicit Transform(GameObject& owner);
 
   GameObject& gameObject() const { return *owner_; }
 
@@ -64,12 +64,12 @@ class Transform : public HandleTarget {
   int childCount() const;
   Transform* child(int index) const;
 
-  // A stamp from one counter shared by all transforms, renewed whenever this
+  // A stamp from one counter shared by the world's transforms, renewed whenever this
   // transform's local pose is set or its parent changes. While the largest
   // stamp along an object's chain of parents stays the same, nothing that
   // decides its world pose was touched (physics skips such objects).
   uint64_t version() const { return version_; }
-  void touch() { version_ = ++counter_; }
+  void touch();
 
   static glm::quat fromEuler(const glm::vec3& degrees);
   static glm::vec3 toEuler(const glm::quat& q);
@@ -79,8 +79,7 @@ class Transform : public HandleTarget {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1.0f};
-  static uint64_t counter_;  // one for the whole program (transform.cpp)
-  uint64_t version_ = ++counter_;
+  uint64_t version_;
 };
 
 // Moves `current` toward `target` by at most `maxDelta`; lands exactly on it once within.

@@ -97,8 +97,18 @@ Value fromJson(const nlohmann::ordered_json& j) {
 }  // namespace
 
 Value parseJson(const std::string& text) {
+  // The library parses without recursing; the depth is checked as it goes, so
+  // that fromJson (which recurses once per level) only sees bounded trees.
+  auto limit = [](int depth, nlohmann::ordered_json::parse_event_t event,
+                  nlohmann::ordered_json&) {
+    if ((event == nlohmann::ordered_json::parse_event_t::object_start ||
+         event == nlohmann::ordered_json::parse_event_t::array_start) &&
+        depth >= kMaxJsonDepth)
+      throw std::runtime_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return true;
+  };
   try {
-    return fromJson(nlohmann::ordered_json::parse(text));
+    return fromJson(nlohmann::ordered_json::parse(text, limit));
   } catch (const nlohmann::json::exception& e) {
     throw std::runtime_error(e.what());
   }

@@ -66,8 +66,14 @@ class Value {
   std::vector<std::pair<std::string, Value>> members_;
 };
 
+// How deeply arrays and objects may nest in any JSON the game reads (scenes,
+// prefabs, the advert settings, imported progress). The game's own files stay
+// far below it; a deeper file is refused instead of exhausting the stack.
+inline constexpr int kMaxJsonDepth = 128;
+
 // Parses JSON text (uses the JSON library in one translation unit).
-// Throws std::runtime_error with the library's message on bad text.
+// Throws std::runtime_error with the library's message on bad text, and on text
+// nested deeper than kMaxJsonDepth.
 Value parseJson(const std::string& text);
 
 }  // namespace sd

@@ -75,6 +75,10 @@ class World {
   void broadcastAppPause(bool paused);
   size_t liveCount() const { return live_.size(); }
 
+  // The next stamp of the counter shared by this world's transforms
+  // (Transform::version).
+  uint64_t nextTransformStamp() { return ++transformStamp_; }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -92,6 +96,7 @@ class World {
   void pass(Fn fn);
 
   std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
+  uint64_t transformStamp_ = 0;
   bool liveDirty_ = false;
   std::vector<GameObject*> roots_;
   std::vector<Component*> live_;

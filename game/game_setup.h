@@ -13,6 +13,7 @@ struct GameStartOptions {
   int vehicle = -1;
   int character = -1;
   bool autopilot = false;
+  bool replayBest = false;  // the player's car replays the level's best run
   std::string now;     // device clock start (local time, ISO 8601), "" = the real clock
   // A race started from the command line: "" = none; -1 = as saved.
   std::string race;

@@ -1227,7 +1227,7 @@ void Renderer::shutdown() {
   Impl& d = *impl_;
   if (!d.ready) return;
 #ifdef SD_HAVE_UI_TEXTURES
-  TextureSource::get().setLookup({});
+  if (TextureSource* s = TextureSource::find()) s->setLookup({});
 #endif
   auto freeMesh = [](GpuMesh& g) {
     glDeleteVertexArrays(1, &g.vao);

@@ -25,16 +25,6 @@ namespace {
 struct Menu {
   testing::TestEngine eng;
 
-  // The menu's choices outlive scenes: every run starts from the defaults.
-  Menu() {
-    MainMenuSelection::levelIndex = 0;
-    MainMenuSelection::ModeSelection = 0;
-    MainMenuSelection::SingleSubModes = 0;
-    MainMenuSelection::MultiplayerSubModes = 0;
-    PlayerSelectionFields::selectedPlayerIndex = 0;
-    CharacterSelectionFields::selectedCharacterIndex = 0;
-  }
-
   void load(const std::string& scene = "MainMenu") {
     eng->scenes().loadNow(scene);
     eng.frames(2);

@@ -34,10 +34,23 @@ def main():
     scene = runner_scene.build(vehicles, driver, cars)
     write(os.path.join(CONTENT, "scenes", "RunnerScene.json"), scene)
     print(f"RunnerScene: {len(scene['objects'])} roots, {len(vehicles)} vehicles, {len(characters)} drivers")
+    write_race_tracks()
     race = multiplayer_scene.build(vehicles)
     write(os.path.join(CONTENT, "scenes", "MultiplayerScene.json"), race)
     print(f"MultiplayerScene: {len(race['objects'])} roots, {len(vehicles)} race cars, "
           f"{'tracks.py' if multiplayer_scene.HAVE_TRACKS else 'stand-in'} tracks")
+
+
+def write_race_tracks():
+    # The race tracks' meshes (their roots go into MultiplayerScene); a track
+    # that fails its checks stops the tool.
+    import tracks
+    problems = tracks.check_all()
+    if problems:
+        sys.exit("race tracks: " + "; ".join(f"{k}: {', '.join(v)}" for k, v in problems.items()))
+    tracks.write_models()
+    for line in tracks.summary():
+        print(line)
 
 
 if __name__ == "__main__":

@@ -598,6 +598,24 @@ const Song kSongs[] = {
      0.5f,
      2500,
      true},
+    // race_music: fast and urgent, minor, i-VII-VI-VII then i-VII-III-v, a
+    // galloping bass under a busy arpeggio.
+    {156,
+     8,
+     64,
+     true,
+     {0, 6, 5, 6, 0, 6, 2, 4},
+     "R.RRO.R.R.RRO.F.",
+     "x...x...x...x.x.",
+     "....x.......x...",
+     "....x..x.xx.xxxx",
+     "x.x.x.x.x.x.x.x.",
+     "x.x.x-x-x.x.x.x.",
+     "x.xxx.x.x.x.x...",
+     404,
+     0.25f,
+     4500,
+     true},
 };
 
 int stepFrames(const Song& s) {
@@ -810,6 +828,9 @@ std::vector<float> music2(int n) {
 std::vector<float> music3(int n) {
   return music(kSongs[2], n);
 }
+std::vector<float> raceMusic(int n) {
+  return music(kSongs[3], n);
+}
 
 void normalise(std::vector<float>& b, float peak) {
   float p = 0;
@@ -820,7 +841,7 @@ void normalise(std::vector<float>& b, float peak) {
 
 // Registers the synthesiser as the clip provider when the module loads.
 [[maybe_unused]] const bool kProviderRegistered = [] {
-  Assets::get().setProvider<AudioClip>(
+  Assets::setProvider<AudioClip>(
       [](const std::string& name) { return makeClip(std::string_view(name)); });
   return true;
 }();
@@ -851,6 +872,7 @@ const std::vector<Recipe>& recipes() {
       {"music1", songFrames(kSongs[0]), 0.5f, true, true, music1},
       {"music2", songFrames(kSongs[1]), 0.5f, true, true, music2},
       {"music3", songFrames(kSongs[2]), 0.5f, true, true, music3},
+      {"race_music", songFrames(kSongs[3]), 0.5f, true, true, raceMusic},
   };
   return table;
 }

@@ -10,8 +10,9 @@
 //
 // Clip names: engine, beep, beep_go, click, back_click, door_open, door_close,
 // squeal, splash, explosion, chime_star, chime_heart, chime_nitro, checkpoint,
-// nitro_burst, die, water_ambient, coins, fanfare, music1, music2, music3.
-// Loopable: engine, squeal, nitro_burst, water_ambient, music1-3.
+// nitro_burst, die, water_ambient, coins, fanfare, music1, music2, music3,
+// race_music (the races' music).
+// Loopable: engine, squeal, nitro_burst, water_ambient, music1-3, race_music.
 #pragma once
 
 #include <memory>

@@ -7,16 +7,18 @@
 
 #include "engine/assets.h"
 #include "engine/audio/synth.h"
+#include "engine/testing/testing.h"
 
 namespace sd {
 namespace {
 
 TEST(Synth, EveryClipTheGameUsesIsProvidedByName) {
+  testing::TestEngine te;
   for (const char* name :
        {"engine",      "beep",       "beep_go",     "click",     "back_click",    "door_open",
         "door_close",  "squeal",     "splash",      "explosion", "chime_star",    "chime_heart",
         "chime_nitro", "checkpoint", "nitro_burst", "die",       "water_ambient", "coins",
-        "fanfare",     "music1",     "music2",      "music3"}) {
+        "fanfare",     "music1",     "music2",      "music3",    "race_music"}) {
     SCOPED_TRACE(name);
     auto c = Assets::get().find<AudioClip>(name);
     ASSERT_NE(c, nullptr);

@@ -52,6 +52,14 @@ TEST(Camera, MainIsTheHighestLiveScreenCamera) {
   sun.transform().setEulerAngles({90, 0, 0});
   EXPECT_EQ(Light::sun(), &sun);
   EXPECT_NEAR(sun.direction().y, -1, 1e-5f);
+  // A light switched on later (a track with its own sun) lights the scene until it goes.
+  GameObject& track = e->world().create("Track", nullptr, false);
+  auto& trackSun = track.addComponent<Light>();
+  EXPECT_EQ(Light::sun(), &sun);
+  track.setActive(true);
+  EXPECT_EQ(Light::sun(), &trackSun);
+  track.setActive(false);
+  EXPECT_EQ(Light::sun(), &sun);
 }
 
 }  // namespace

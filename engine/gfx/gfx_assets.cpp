@@ -2,7 +2,6 @@
 // program that links it can name materials and meshes in scenes.
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -29,13 +28,15 @@ std::filesystem::path contentDir() {
   return defaultContentDir();
 }
 
-// materials.json, read once per content folder.
+// The engine's materials.json, read on the first material asked for.
+struct MaterialTable {
+  explicit MaterialTable(Engine&) {}
+  std::shared_ptr<Value> table;
+};
+
 std::shared_ptr<Material> provideMaterial(const std::string& name) {
-  static std::mutex mu;
-  static std::unordered_map<std::string, std::shared_ptr<Value>> tables;
-  std::lock_guard lock(mu);
   auto path = contentDir() / "materials.json";
-  auto& table = tables[path.string()];
+  auto& table = engine().service<MaterialTable>().table;
   if (!table) {
     if (!std::filesystem::exists(path))
       throw std::runtime_error("no material '" + name + "': " + path.string() + " is missing");
@@ -64,8 +65,8 @@ std::shared_ptr<Mesh> provideMesh(const std::string& name) {
 }
 
 [[maybe_unused]] const bool installed = [] {
-  Assets::get().setProvider<Material>(provideMaterial);
-  Assets::get().setProvider<Mesh>(provideMesh);
+  Assets::setProvider<Material>(provideMaterial);
+  Assets::setProvider<Mesh>(provideMesh);
   return true;
 }();
 

@@ -62,7 +62,7 @@ std::vector<Camera*> Camera::textureCameras() {
 
 Light* Light::sun() {
   auto& all = LiveList<Light>::all();
-  return all.empty() ? nullptr : all.front();
+  return all.empty() ? nullptr : all.back();
 }
 
 void RenderSettings::SetSky(const std::string& name) {

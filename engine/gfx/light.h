@@ -19,7 +19,9 @@ class Light : public Component {
 
   // Direction the light travels (its object's forward).
   glm::vec3 direction() const { return transform().forward(); }
-  // The scene's sun; nullptr when no light is live.
+  // The scene's sun: the light enabled last (a part of the scene switched on
+  // with its own sun, such as a race track, lights it); nullptr when no light
+  // is live.
   static Light* sun();
 
   void onEnable() override { LiveList<Light>::add(this); }

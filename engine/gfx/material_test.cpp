@@ -75,6 +75,7 @@ TEST(Material, SceneFieldsNameMaterialsAndMeshes) {
 }
 
 TEST(Material, ParsesEntriesAndRejectsBadOnes) {
+  testing::TestEngine te;
   Material m = parseMaterial("sign", parseJson(R"({"color": "#ff8000", "texture": "checker",
       "textureScale": [2, 3], "emissive": [0.5, 0.5, 0], "transparency": 0.25, "unlit": true})"));
   EXPECT_NEAR(m.color.g, 128.0f / 255.0f, 1e-6f);

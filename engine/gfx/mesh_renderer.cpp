@@ -1,8 +1,9 @@
 #include "engine/gfx/mesh_renderer.h"
 
-#include "engine/assets.h"
 #include <unordered_map>
 
+#include "engine/assets.h"
+#include "engine/engine.h"
 #include "engine/registry.h"
 
 namespace sd {
@@ -62,6 +63,14 @@ void MeshRenderer::setSharedMaterial(int index, std::shared_ptr<Material> m) {
 
 void MeshRenderer::setMesh(const std::string& name) { mesh = Assets::get().find<Mesh>(name); }
 
+namespace {
+// The materials named by mesh groups (OBJ "usemtl"), null where there is none.
+struct GroupMaterials {
+  explicit GroupMaterials(Engine&) {}
+  std::unordered_map<std::string, std::shared_ptr<Material>> byGroup;
+};
+}  // namespace
+
 const Material& MeshRenderer::drawMaterial(int subMesh) const {
   static const Material white;
   if (hasOwnMaterial(subMesh)) return *own_[static_cast<size_t>(subMesh)];
@@ -69,8 +78,8 @@ const Material& MeshRenderer::drawMaterial(int subMesh) const {
   if (mesh && subMesh >= 0 && subMesh < static_cast<int>(mesh->subMeshes.size())) {
     const std::string& group = mesh->subMeshes[static_cast<size_t>(subMesh)].materialName;
     if (!group.empty()) {
-      // Looked up once per name; a group without a material falls through.
-      static std::unordered_map<std::string, std::shared_ptr<Material>> byGroup;
+      // Looked up once per name and engine; a group without a material falls through.
+      auto& byGroup = engine().service<GroupMaterials>().byGroup;
       auto it = byGroup.find(group);
       if (it == byGroup.end()) {
         std::shared_ptr<Material> found;

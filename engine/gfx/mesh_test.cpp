@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets.h"
+#include "engine/testing/testing.h"
 
 namespace sd {
 namespace {
@@ -94,6 +95,7 @@ TEST(Mesh, ObjErrorsNameTheLine) {
 }
 
 TEST(Mesh, AssetsServePrimitivesAndModels) {
+  testing::TestEngine te;
   auto box = Assets::get().find<Mesh>("box");
   EXPECT_EQ(box->triangleCount(), 12u);
   EXPECT_EQ(Assets::get().find<Mesh>("box"), box);  // made once

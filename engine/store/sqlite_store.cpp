@@ -374,74 +374,107 @@ bool SqliteStore::has(std::string_view key) const {
   return values_.find(key) != values_.end();
 }
 
-void SqliteStore::commit(sqlite3_stmt* stmt, const char* what) {
-  int rc = sqlite3_step(stmt);
-  std::string message = rc == SQLITE_DONE ? std::string() : sqliteMessage(db_, rc);
-  sqlite3_reset(stmt);
-  if (rc == SQLITE_DONE) {
+// Writes go to the file inside a transaction of their own, or of the caller's
+// Store::Transaction. A failed statement dooms the whole transaction (it is rolled
+// back, so the file keeps all or none of it); memory keeps the new values, and the
+// next transaction first rewrites the table from memory, which retries everything
+// that did not reach the file.
+void SqliteStore::beginTransaction() {
+  if (depth_++ > 0) return;
+  txFailed_ = false;
+  txMessage_.clear();
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  inTx_ = rc == SQLITE_OK;
+  if (!inTx_) {
+    txFailed_ = true;
+    txMessage_ = sqliteMessage(db_, rc);
+    return;
+  }
+  if (resync_) {
+    step(clear_);
+    for (const auto& [key, value] : values_) writeRow(key, value);
+  }
+}
+
+void SqliteStore::endTransaction() {
+  if (depth_ == 0 || --depth_ > 0) return;
+  if (inTx_) {
+    if (!txFailed_) {
+      int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) {
+        txFailed_ = true;
+        txMessage_ = sqliteMessage(db_, rc);
+      }
+    }
+    if (txFailed_ && !sqlite3_get_autocommit(db_))
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTx_ = false;
+  }
+  if (!txFailed_) {
+    resync_ = false;
     failing_ = false;
     return;
   }
+  resync_ = true;
   if (!failing_ && errorHandler_) {
-    errorHandler_("progress store: " + std::string(what) + " in " + file_.string() + " failed (" +
-                  message + "); progress may not be saved");
+    errorHandler_("progress store: a write in " + file_.string() + " failed (" + txMessage_ +
+                  "); progress may not be saved");
   }
   failing_ = true;
 }
 
+void SqliteStore::step(sqlite3_stmt* stmt) {
+  if (txFailed_) {
+    sqlite3_clear_bindings(stmt);
+    return;  // the transaction is lost already; the retry rewrites everything
+  }
+  int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE) {
+    txFailed_ = true;
+    txMessage_ = sqliteMessage(db_, rc);
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+}
+
+void SqliteStore::writeRow(const std::string& key, const StoreValue& value) {
+  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  if (const auto* i = std::get_if<int32_t>(&value)) {
+    sqlite3_bind_text(upsert_, 2, kIntType, -1, SQLITE_STATIC);
+    sqlite3_bind_int(upsert_, 3, *i);
+  } else {
+    const std::string& text = std::get<std::string>(value);
+    sqlite3_bind_text(upsert_, 2, kStringType, -1, SQLITE_STATIC);
+    sqlite3_bind_text(upsert_, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+  step(upsert_);
+}
+
 void SqliteStore::setInt(std::string_view key, int32_t value) {
   auto [it, inserted] = values_.insert_or_assign(std::string(key), StoreValue(value));
-  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  sqlite3_bind_text(upsert_, 2, kIntType, -1, SQLITE_STATIC);
-  sqlite3_bind_int(upsert_, 3, value);
-  commit(upsert_, "write");
+  {
+    Transaction t(*this);
+    writeRow(it->first, it->second);
+  }
   notifyWrite(it->first, it->second);
 }
 
 void SqliteStore::setString(std::string_view key, std::string_view value) {
   auto [it, inserted] = values_.insert_or_assign(std::string(key), StoreValue(std::string(value)));
-  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  sqlite3_bind_text(upsert_, 2, kStringType, -1, SQLITE_STATIC);
-  sqlite3_bind_text(upsert_, 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-  commit(upsert_, "write");
+  {
+    Transaction t(*this);
+    writeRow(it->first, it->second);
+  }
   notifyWrite(it->first, it->second);
-}
-
-void SqliteStore::setMany(const std::vector<StoreEntry>& entries) {
-  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  bool inTransaction = rc == SQLITE_OK;
-  for (const StoreEntry& e : entries) {
-    values_.insert_or_assign(e.key, e.value);
-    sqlite3_bind_text(upsert_, 1, e.key.data(), static_cast<int>(e.key.size()), SQLITE_STATIC);
-    if (auto* i = std::get_if<int32_t>(&e.value)) {
-      sqlite3_bind_text(upsert_, 2, kIntType, -1, SQLITE_STATIC);
-      sqlite3_bind_int(upsert_, 3, *i);
-    } else {
-      const std::string& text = std::get<std::string>(e.value);
-      sqlite3_bind_text(upsert_, 2, kStringType, -1, SQLITE_STATIC);
-      sqlite3_bind_text(upsert_, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    }
-    commit(upsert_, "write");
-  }
-  if (inTransaction) {
-    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      if (!failing_ && errorHandler_)
-        errorHandler_("progress store: a write in " + file_.string() + " failed (" +
-                      sqliteMessage(db_, rc) + "); progress may not be saved");
-      failing_ = true;
-    }
-  }
-  for (const StoreEntry& e : entries) notifyWrite(e.key, values_.find(e.key)->second);
 }
 
 void SqliteStore::remove(std::string_view key) {
   // The file is asked even when memory has no such key: a row that could not be
   // read at open is not in memory but still goes.
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  Transaction t(*this);
   sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  commit(delete_, "remove");
+  step(delete_);
 }
 
 std::vector<StoreEntry> SqliteStore::entries() const {
@@ -453,7 +486,8 @@ std::vector<StoreEntry> SqliteStore::entries() const {
 
 void SqliteStore::clear() {
   values_.clear();
-  commit(clear_, "clear");
+  Transaction t(*this);
+  step(clear_);
 }
 
 OpenedStore openProgressStore(const fs::path& file, SqliteStore::ErrorHandler onWriteError) {

@@ -2,8 +2,8 @@
 //
 // Layout: one table `store(key TEXT PRIMARY KEY, type TEXT 'int'|'string', value)`
 // and `PRAGMA user_version` = kSchemaVersion. The file is in WAL journal mode with
-// synchronous=NORMAL: every write is one autocommitted statement, so when setInt /
-// setString / remove / clear return, the change has been handed to the operating
+// synchronous=NORMAL: every write is one transaction (or part of the caller's
+// Store::Transaction), so when setInt / setString / remove / clear return, the change has been handed to the operating
 // system. A crash or SIGKILL of the game therefore loses nothing that was written;
 // only a power cut or kernel crash can roll back the last few writes, and even then
 // the file stays consistent (NORMAL skips the sync per commit, not the WAL's order).
@@ -64,8 +64,6 @@ class SqliteStore final : public Store {
   void setInt(std::string_view key, int32_t value) override;
   void setString(std::string_view key, std::string_view value) override;
   bool has(std::string_view key) const override;
-  // One transaction for all of them.
-  void setMany(const std::vector<StoreEntry>& entries) override;
   void remove(std::string_view key) override;
   std::vector<StoreEntry> entries() const override;
   void clear() override;
@@ -83,8 +81,11 @@ class SqliteStore final : public Store {
   struct Attempt;
   static Attempt attempt(const std::filesystem::path& file);
 
-  // Runs one prepared write; `what` names the operation for the error line.
-  void commit(sqlite3_stmt* stmt, const char* what);
+  void beginTransaction() override;
+  void endTransaction() override;
+  // Runs one prepared write inside the current transaction.
+  void step(sqlite3_stmt* stmt);
+  void writeRow(const std::string& key, const StoreValue& value);
 
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
@@ -94,6 +95,11 @@ class SqliteStore final : public Store {
   std::map<std::string, StoreValue, std::less<>> values_;
   ErrorHandler errorHandler_;
   bool failing_ = false;
+  int depth_ = 0;          // nesting of open Transactions
+  bool inTx_ = false;      // BEGIN succeeded for the outermost one
+  bool txFailed_ = false;  // a statement of the current transaction failed
+  bool resync_ = false;    // the file missed writes: rewrite it from memory next time
+  std::string txMessage_;
 };
 
 // What the game calls at start: the progress store in `file`, or, when no file can

@@ -38,6 +38,7 @@ class Store {
   // Writes several entries as one: after a crash either all of them are saved or
   // none (a purchase must never take the coins without giving the item).
   virtual void setMany(const std::vector<StoreEntry>& entries) {
+    Transaction t(*this);
     for (const StoreEntry& e : entries) {
       if (auto* i = std::get_if<int32_t>(&e.value))
         setInt(e.key, *i);
@@ -45,6 +46,21 @@ class Store {
         setString(e.key, std::get<std::string>(e.value));
     }
   }
+
+  // Every write made while a Transaction lives is saved as one when the outermost
+  // one ends: a kill in between keeps none of them. Reads see the new values at
+  // once. Nests; code that pays from several places (an event and its listeners)
+  // opens one around all of it.
+  class Transaction {
+   public:
+    explicit Transaction(Store& s) : store_(s) { store_.beginTransaction(); }
+    ~Transaction() { store_.endTransaction(); }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+   private:
+    Store& store_;
+  };
   // Removes `key`; absent keys are ignored.
   virtual void remove(std::string_view key) = 0;
   // Every entry, sorted by key (for export and inspection).
@@ -57,6 +73,8 @@ class Store {
   void setWriteObserver(WriteObserver o) { observer_ = std::move(o); }
 
  protected:
+  virtual void beginTransaction() {}
+  virtual void endTransaction() {}
   void notifyWrite(const std::string& key, const StoreValue& v) const {
     if (observer_) observer_(key, v);
   }

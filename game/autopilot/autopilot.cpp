@@ -1,5 +1,7 @@
 #include "game/autopilot/autopilot.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/registry.h"
 #include "game/play/game_manager.h"
@@ -83,12 +85,24 @@ void Autopilot::update() {
     glm::vec3 prev = line->points[follower_.target() - 1];
     if (glm::distance(prev, pos) > 60.0f) follower_.relocate(*line, pos);
   }
-  DriveCommand cmd = follower_.step(*line, pos, car->transform().forward(), car->currentSpeed());
+  float speed = car->currentSpeed();
+  if (variation > 0) {
+    if (engine_.clock().time() >= nextDraw_) {
+      nextDraw_ = engine_.clock().time() + 1.0;
+      speedFactor_ = 1.0f + engine_.random().range(-variation, variation);
+      steerOffset_ = engine_.random().range(-variation, variation);
+    }
+    // Driving as if a little slower (or faster) than it is shifts the target speed.
+    speed /= speedFactor_;
+  }
+  DriveCommand cmd = follower_.step(*line, pos, car->transform().forward(), speed);
+  if (variation > 0) cmd.steer = std::clamp(cmd.steer + steerOffset_, -1.0f, 1.0f);
   in.setVirtualAxis("Horizontal", cmd.steer);
   in.setVirtualAxis("Vertical", cmd.throttle);
   bool braking = cmd.brake > 0.3f;
   if (braking != in.getKey(Key::Space)) in.setKey(Key::Space, braking);
-  if (cmd.nitro != in.getKey(Key::LeftShift)) in.setKey(Key::LeftShift, cmd.nitro);
+  const bool nitro = cmd.nitro && allowNitro;
+  if (nitro != in.getKey(Key::LeftShift)) in.setKey(Key::LeftShift, nitro);
 }
 
 }  // namespace sd

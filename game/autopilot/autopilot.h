@@ -23,6 +23,14 @@ class Autopilot {
   // One frame: read the car, write the inputs.
   void update();
   const LineFollower& follower() const { return follower_; }
+  // Off: never presses nitro, even where the line asks for it (to prove that a
+  // level needs it).
+  bool allowNitro = true;
+  // 0 drives the line exactly. Above 0, the target speed wanders by up to this
+  // fraction and the steering by up to this much of a full lock, redrawn every
+  // second from the run's seeded generator: runs of different seeds take
+  // different lines, the way different players would.
+  float variation = 0;
 
  private:
   Engine& engine_;
@@ -30,6 +38,8 @@ class Autopilot {
   const void* lineOwner_ = nullptr;  // the line being followed (a new scene resets)
   double lastPress_ = -10;
   bool wasDriving_ = false;
+  double nextDraw_ = 0;
+  float speedFactor_ = 1, steerOffset_ = 0;
 };
 
 }  // namespace sd

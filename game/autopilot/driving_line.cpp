@@ -71,6 +71,7 @@ SD_COMPONENT(DrivingLine) {
   t.field("points", &DrivingLine::points);
   t.field("speeds", &DrivingLine::speeds);
   t.field("nitro", &DrivingLine::nitro);
+  t.field("needsNitro", &DrivingLine::needsNitro);
 }
 
 }  // namespace sd

@@ -16,6 +16,9 @@ class DrivingLine : public Component {
   std::vector<glm::vec3> points;
   std::vector<float> speeds;  // km/h, one per point
   std::vector<int> nitro;     // 1 where nitro helps, one per point (may be shorter)
+  // The level cannot be finished without nitro (the every-level test proves both
+  // that it can with nitro and that it cannot without).
+  bool needsNitro = false;
 
   size_t size() const { return points.size(); }
   float speedAt(size_t i) const { return i < speeds.size() ? speeds[i] : 60.0f; }

@@ -7,7 +7,7 @@
 namespace sd {
 
 void GameSwitcher::onCreate() {
-  instance = this;
+  instance.claim(this);
   if (skyboxes.empty()) return;
   int pick = engine().random().range(0, static_cast<int>(skyboxes.size()));
   if (!skyboxes[pick]) return;

@@ -11,6 +11,7 @@
 
 #include "engine/gfx/material.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 
 namespace sd {
 
@@ -18,7 +19,7 @@ class GameSwitcher : public Component {
  public:
   std::vector<std::shared_ptr<Material>> skyboxes;
   // The live component; null once it is gone.
-  static inline Ref<GameSwitcher> instance;
+  static constexpr Instance<GameSwitcher> instance{};
 
   void onCreate() override;
 };

@@ -9,6 +9,8 @@
 #include "engine/input.h"
 #include "engine/object.h"
 #include "engine/registry.h"
+#include "engine/instance.h"
+#include "game/play_state.h"
 
 namespace sd {
 
@@ -22,8 +24,8 @@ class KeyShortcut : public Component {
   void onFrame() override;
 
  private:
-  static inline uint64_t usedFrame_ = 0;
-  static inline Key usedKey_ = Key::None;
+  static constexpr ServiceField<&PlayState::shortcutFrame> usedFrame_{};
+  static constexpr ServiceField<&PlayState::shortcutKey> usedKey_{};
 };
 
 }  // namespace sd

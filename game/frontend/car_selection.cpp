@@ -13,11 +13,11 @@ GameObject* carAt(const std::vector<Ref<GameObject>>& cars, int i) {
 }  // namespace
 
 void CarSelection::onCreate() {
-  instance = this;
+  instance.claim(this);
 }
 
 void CarSelection::onDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  instance.release(this);
 }
 
 void CarSelection::onStart() {

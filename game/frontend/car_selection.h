@@ -7,6 +7,7 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 
 namespace sd {
 
@@ -15,7 +16,7 @@ namespace sd {
 // counter to 0.
 class CarSelection : public Component {
  public:
-  static inline Ref<CarSelection> instance;
+  static constexpr Instance<CarSelection> instance{};
   static constexpr int kLast = 18;
 
   std::vector<Ref<GameObject>> cars;  // at least 19

@@ -17,7 +17,7 @@ GameObject* modelAt(const std::vector<Ref<GameObject>>& v, int i) {
 }  // namespace
 
 void CharacterSelection::onCreate() {
-  _instance = this;
+  _instance.claim(this);
   coinsPref = std::string(progress::kTotalCoins);
   CharPref = std::string(progress::kUnlockCharacter);
   CharcterIndex =
@@ -25,7 +25,7 @@ void CharacterSelection::onCreate() {
 }
 
 void CharacterSelection::onDestroy() {
-  if (_instance.get() == this) _instance = nullptr;
+  _instance.release(this);
 }
 
 void CharacterSelection::onEnable() {

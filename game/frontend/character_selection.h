@@ -18,6 +18,7 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 #include "game/frontend/selection.h"
 
 namespace sd {
@@ -27,7 +28,7 @@ class Text;
 class CharacterSelection : public Component, public CharacterSelectionFields {
  public:
   // The live character panel.
-  static inline Ref<CharacterSelection> _instance;
+  static constexpr Instance<CharacterSelection> _instance{};
 
   std::vector<Ref<GameObject>> Characters;  // models, each with an Animator ("Playerin")
   Ref<GameObject> CharacterPos;             // the stand

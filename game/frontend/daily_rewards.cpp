@@ -21,7 +21,7 @@ DailyRewards* DailyRewards::instance() {
   if (DailyRewards* d = live()) return d;
   for (DailyRewards* d : engine().world().findAll<DailyRewards>())
     if (!d->destroyed()) {
-      _instance = d;
+      _instance.adopt(d);
       return d;
     }
   GameObject& o = engine().world().create("DailyRewards");
@@ -35,11 +35,11 @@ void DailyRewards::onCreate() {
     world().destroy(gameObject());
     return;
   }
-  _instance = this;
+  _instance.adopt(this);
 }
 
 void DailyRewards::onDestroy() {
-  if (_instance.get() == this) _instance = nullptr;
+  _instance.release(this);
 }
 
 void DailyRewards::onFrame() {
@@ -113,6 +113,9 @@ void DailyRewards::CheckRewards() {
 void DailyRewards::ClaimPrize(int day) {
   // Day 0 means "nothing to claim"; asking for it claims nothing.
   if (day == availableReward && availableReward > 0) {
+    // The listeners' payment and the claim are saved as one: after a kill either
+    // the day is claimed and paid, or neither.
+    Store::Transaction claim(store());
     onClaimPrize.raise(day);
     logInfo("Reward [" + std::to_string(rewardOf(day)) + "] Claimed!");
     store().setInt(LAST_REWARD, availableReward);

@@ -23,6 +23,7 @@
 #include "engine/event.h"
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 #include "game/frontend/device_clock.h"
 
 namespace sd {
@@ -75,7 +76,7 @@ class DailyRewards : public Component {
   void onAppPause(bool paused) override;
 
  private:
-  static inline Ref<DailyRewards> _instance;
+  static constexpr Instance<DailyRewards, InstanceRule::FirstLive> _instance{};
   int rewardOf(int day) const;
 };
 

@@ -9,6 +9,7 @@
 #include "game/frontend/main_menu_handler.h"
 #include "game/frontend/menu_helpers.h"
 #include "game/progress/progress.h"
+#include "game/services/rewarded_video.h"
 #include "platform/ads/ad_mediation.h"
 
 namespace sd {
@@ -155,19 +156,13 @@ void DailyRewardsInterface::OnClaimPrize(int day) {
 void DailyRewardsInterface::OnPrizeAlreadyClaimed(int) {}
 
 void DailyRewardsInterface::DoubleRewardOnClick() {
-  AdMediation* ads = AdMediation::instance();
-  if (!ads || !ads->isRewardedVideoAvailable(0)) return;
-  // One handler per video: it pays once and removes itself.
-  if (!ads->onRewardedVideoCompleted.contains(this, &DailyRewardsInterface::doubleReward))
-    ads->onRewardedVideoCompleted.add(this, &DailyRewardsInterface::doubleReward);
-  ads->showRewardedVideo(0);
+  if (rewarded::available()) rewarded::show(this, &DailyRewardsInterface::doubleReward);
 }
 
 void DailyRewardsInterface::doubleReward() {
   const int day = store().getInt(progress::kDay, progress::kDayDefault);
   payCoins(coinsOf(*DailyRewards::instance(), day));
-  if (AdMediation* ads = AdMediation::instance())
-    ads->onRewardedVideoCompleted.remove(this, &DailyRewardsInterface::doubleReward);
+  rewarded::done(this, &DailyRewardsInterface::doubleReward);
 }
 
 void DailyRewardsInterface::recheck() {

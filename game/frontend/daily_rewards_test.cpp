@@ -26,8 +26,6 @@ Ticks hours(double h) {
 struct Calendar : testing::MenuHarness {
   // Opens the menu with the device clock at `now`; a saved streak is set first.
   explicit Calendar(LocalDateTime now = base()) : now_(now) {}
-  ~Calendar() { DeviceClock::useSystemClock(); }
-
   void open() {
     testing::loadMenuScene(*eng);
     DeviceClock::startAt(now_);

@@ -85,15 +85,14 @@ std::optional<LocalDateTime> parse(std::string_view s, int32_t defaultOffset, bo
                                   offset, fraction);
 }
 
+// The run's device clock: the system clock unless a start time was set.
 struct ClockState {
+  explicit ClockState(Engine&) {}
   bool started = false;
   LocalDateTime base;
   double anchorRealTime = 0;
 };
-ClockState& state() {
-  static ClockState s;
-  return s;
-}
+ClockState& state() { return engine().service<ClockState>(); }
 
 double engineRealTime() {
   Engine* e = Engine::current();
@@ -173,10 +172,10 @@ std::string formatHms(Ticks d) {
 }
 
 LocalDateTime DeviceClock::now() {
-  const ClockState& s = state();
-  if (s.started) {
-    const double elapsed = std::max(0.0, engineRealTime() - s.anchorRealTime);
-    return s.base + Ticks(std::llround(elapsed * LocalDateTime::kTicksPerSecond));
+  const ClockState* s = Engine::current() ? &state() : nullptr;
+  if (s && s->started) {
+    const double elapsed = std::max(0.0, engineRealTime() - s->anchorRealTime);
+    return s->base + Ticks(std::llround(elapsed * LocalDateTime::kTicksPerSecond));
   }
   const auto wall = system_clock::now();
   const auto sinceEpoch = duration_cast<Ticks>(wall.time_since_epoch());
@@ -198,7 +197,7 @@ void DeviceClock::startAt(LocalDateTime start) {
 }
 
 void DeviceClock::useSystemClock() {
-  state().started = false;
+  if (Engine::current()) state().started = false;
 }
 
 int32_t DeviceClock::systemOffsetAt(const LocalDateTime& t) {

@@ -82,7 +82,8 @@ std::string formatHms(Ticks d);
 class DeviceClock {
  public:
   // The device's local time now: the system clock, or the started time moved on
-  // by the live engine's real time since it was started.
+  // by the current engine's real time since it was started. The setting belongs
+  // to the engine: every new engine starts on the system clock.
   static LocalDateTime now();
   // From now on the clock reads `start`, moving on with the live engine's real
   // time. Call it after the engine is made (tests: after the TestEngine).

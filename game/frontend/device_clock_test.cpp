@@ -92,7 +92,6 @@ TEST(FormatHms, ShowsTotalHours) {
 
 struct DeviceClockTest : ::testing::Test {
   testing::TestEngine eng;
-  ~DeviceClockTest() override { DeviceClock::useSystemClock(); }
 };
 
 TEST_F(DeviceClockTest, StartedClockMovesOnWithRealTimeAtAnyTimeScale) {

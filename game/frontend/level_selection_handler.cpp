@@ -17,14 +17,14 @@ int LevelSelectionHandler::levelsCompleted() const {
 }
 
 void LevelSelectionHandler::onCreate() {
-  if (!instance) instance = this;
+  instance.claim(this);
   // The page of the next level to play; the first page once 50 are completed.
   const int lc = levelsCompleted();
   if (lc >= 10 && lc < 50) levelSheetIndex = lc / 10;
 }
 
 void LevelSelectionHandler::onDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  instance.release(this);
 }
 
 void LevelSelectionHandler::onStart() {

@@ -16,6 +16,7 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 
 namespace sd {
 
@@ -23,7 +24,7 @@ class Button;
 
 class LevelSelectionHandler : public Component {
  public:
-  static inline Ref<LevelSelectionHandler> instance;
+  static constexpr Instance<LevelSelectionHandler, InstanceRule::FirstLive> instance{};
 
   std::vector<Ref<GameObject>> levelSheets;  // the pages, in order
   std::vector<Ref<Button>> levelButtons;     // every level button, level order

@@ -15,6 +15,7 @@
 #include "game/frontend/player_selection.h"
 #include "game/progress/progress.h"
 #include "game/services/ad_initializer.h"
+#include "game/services/rewarded_video.h"
 #include "platform/ads/ad_mediation.h"
 #include "platform/analytics/analytics.h"
 
@@ -35,7 +36,7 @@ void trigger(const Ref<GameObject>& o, const char* name) {
 void MainMenuHandler::onCreate() {
   // A pause carried over from a gameplay scene ends here.
   engine().setTimeScale(1.0f);
-  instance = this;
+  instance.claim(this);
   UpdateCash();
 }
 
@@ -44,7 +45,7 @@ void MainMenuHandler::onStart() {
 }
 
 void MainMenuHandler::onDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  instance.release(this);
   if (AdMediation* ads = AdMediation::instance())
     ads->onRewardedVideoCompleted.remove(this, &MainMenuHandler::watchVideoReward);
 }
@@ -192,13 +193,7 @@ void MainMenuHandler::onWatchVideo() {
 }
 
 void MainMenuHandler::onWatchVideoYes() {
-  AdMediation* ads = AdMediation::instance();
-  if (ads && ads->isRewardedVideoAvailable(0)) {
-    // Listen before showing, and only once: one watched video pays once.
-    if (!ads->onRewardedVideoCompleted.contains(this, &MainMenuHandler::watchVideoReward))
-      ads->onRewardedVideoCompleted.add(this, &MainMenuHandler::watchVideoReward);
-    ads->showRewardedVideo(0);
-  }
+  if (rewarded::available()) rewarded::show(this, &MainMenuHandler::watchVideoReward);
   hide(watchVideoPanel);
   play(forwardClick);
 }
@@ -215,20 +210,24 @@ void MainMenuHandler::watchVideoReward() {
 void MainMenuHandler::RewardStars(int val) {
   progress::addToCounter(store(), progress::kTotalCoins, val);
   UpdateCash();
-  if (AdMediation* ads = AdMediation::instance())
-    ads->onRewardedVideoCompleted.remove(this, &MainMenuHandler::watchVideoReward);
+  rewarded::done(this, &MainMenuHandler::watchVideoReward);
 }
 
 void MainMenuHandler::HeartToCoins() {
   show(heartToCoins);
   menu::playIn(heartToCoins.get());
-  const int64_t hearts = store().getInt(progress::kTotalHealth, 0);
+  // Hearts below zero (a hand-edited save) convert to nothing rather than take coins.
+  const int64_t hearts = std::max(0, store().getInt(progress::kTotalHealth, 0));
   const auto coins =
       static_cast<int32_t>(std::clamp<int64_t>(hearts * kCoinsPerHeart, INT32_MIN, INT32_MAX));
   menu::setLabel(menu::childOf(heartToCoins, 0),
                  "You have Got " + std::to_string(coins) + " Coins!");
-  progress::addToCounter(store(), progress::kTotalCoins, coins);
-  store().setInt(progress::kTotalHealth, 0);
+  {
+    // Hearts out and coins in as one: a kill in between must not pay twice.
+    Store::Transaction pay(store());
+    progress::addToCounter(store(), progress::kTotalCoins, coins);
+    store().setInt(progress::kTotalHealth, 0);
+  }
   UpdateCash();
 }
 

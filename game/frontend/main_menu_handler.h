@@ -15,6 +15,7 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 #include "game/frontend/selection.h"
 
 namespace sd {
@@ -25,7 +26,7 @@ class Text;
 class MainMenuHandler : public Component, public MainMenuSelection {
  public:
   // The live handler of the current menu scene (null in the gameplay scenes).
-  static inline Ref<MainMenuHandler> instance;
+  static constexpr Instance<MainMenuHandler> instance{};
 
   Ref<GameObject> mainMenu;                   // first screen, with Play
   Ref<GameObject> CharacterSelection;         // character panel (CharacterSelection)

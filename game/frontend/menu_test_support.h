@@ -19,16 +19,6 @@ namespace sd::testing {
 struct MenuHarness {
   TestEngine eng;
 
-  // The static choices outlive scenes (and tests): every test starts from 0.
-  MenuHarness() {
-    MainMenuHandler::levelIndex = 0;
-    MainMenuHandler::ModeSelection = 0;
-    MainMenuHandler::SingleSubModes = 0;
-    MainMenuHandler::MultiplayerSubModes = 0;
-    PlayerSelectionFields::selectedPlayerIndex = 0;
-    CharacterSelectionFields::selectedCharacterIndex = 0;
-  }
-
   void load(const MenuSceneOptions& options = {}) {
     loadMenuScene(*eng, options);
     eng.frames(1);

@@ -37,7 +37,7 @@ std::string PlayerSelection::ownershipKey(int i) const {
 }
 
 void PlayerSelection::onCreate() {
-  _instance = this;
+  _instance.claim(this);
   coinsPref = std::string(progress::kTotalCoins);
   pPref = std::string(progress::kUnlockPlayer);
   // The panel reopens on the last chosen vehicle (an index from outside the list,
@@ -47,7 +47,7 @@ void PlayerSelection::onCreate() {
 }
 
 void PlayerSelection::onDestroy() {
-  if (_instance.get() == this) _instance = nullptr;
+  _instance.release(this);
 }
 
 void PlayerSelection::onEnable() {

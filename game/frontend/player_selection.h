@@ -25,6 +25,7 @@
 #include "engine/handle.h"
 #include "engine/object.h"
 #include "engine/routine.h"
+#include "engine/instance.h"
 #include "game/frontend/selection.h"
 
 namespace sd {
@@ -36,7 +37,7 @@ class Text;
 class PlayerSelection : public Component, public PlayerSelectionFields {
  public:
   // The live vehicle panel (read by unParent).
-  static inline Ref<PlayerSelection> _instance;
+  static constexpr Instance<PlayerSelection> _instance{};
 
   // Game time from opening or browsing to the effect.
   static constexpr double kEffectDelay = 3.8;

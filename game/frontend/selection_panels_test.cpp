@@ -25,19 +25,19 @@ struct Panel {
   const char* component;  // registered type
   const char* ownership;  // key prefix
   const char* models;     // model path prefix (the displayed one is active)
-  int* selected;          // the static choice
+  int PlayState::*selected;  // the run's choice
   std::vector<int> prices;
 };
 
 Panel vehicles() {
   return {"vehicles",          "Canvas/CarPanel",     "PlayerSelection",
-          "UnlockPlayer",      "Showcase/Slots/Slot", &PlayerSelectionFields::selectedPlayerIndex,
+          "UnlockPlayer",      "Showcase/Slots/Slot", &PlayState::selectedPlayerIndex,
           {0, 500, 1000, 2000}};
 }
 Panel characters() {
   return {"characters",         "Canvas/CharacterPanel",
           "CharacterSelection", "UnlockCharacter",
-          "Drivers/Driver",     &CharacterSelectionFields::selectedCharacterIndex,
+          "Drivers/Driver",     &PlayState::selectedCharacterIndex,
           {0, 300, 800}};
 }
 
@@ -67,11 +67,11 @@ struct SelectionTest : MenuFixture {
 TEST_F(SelectionTest, FirstOpeningOwnsTheFirstItemAndSelectsIt) {
   for (const Panel& p : {vehicles(), characters()}) {
     SCOPED_TRACE(p.name);
-    *p.selected = 0;
+    playState().*p.selected = 0;
     EXPECT_FALSE(store().has(std::string(p.ownership) + "0"));
     open(p);
     EXPECT_EQ(store().getInt(std::string(p.ownership) + "0"), 1);
-    EXPECT_EQ(*p.selected, 0);
+    EXPECT_EQ(playState().*p.selected, 0);
     EXPECT_EQ(displayed(p), 0);
     EXPECT_TRUE(nextShown(p));
     EXPECT_FALSE(buyShown(p));
@@ -107,7 +107,7 @@ TEST_F(SelectionTest, BuyingAtThePriceOwnsAndSelectsOneCoinShortChangesNothing) 
       if (shortBy == 0) {
         EXPECT_EQ(store().getInt("TotalCoins"), 0);
         EXPECT_EQ(store().getInt(key), 1);
-        EXPECT_EQ(*p.selected, 1);
+        EXPECT_EQ(playState().*p.selected, 1);
         EXPECT_TRUE(nextShown(p));
         EXPECT_FALSE(buyShown(p));
         EXPECT_TRUE(active("Canvas/Bought"));
@@ -120,7 +120,7 @@ TEST_F(SelectionTest, BuyingAtThePriceOwnsAndSelectsOneCoinShortChangesNothing) 
         EXPECT_EQ(entries().size(), before.size());
         EXPECT_EQ(store().getInt("TotalCoins"), p.prices[1] - 1);
         EXPECT_FALSE(store().has(key));
-        EXPECT_EQ(*p.selected, 0);
+        EXPECT_EQ(playState().*p.selected, 0);
         EXPECT_TRUE(active("Canvas/NoCoins"));
         EXPECT_FALSE(active("Canvas/Bought"));
         EXPECT_TRUE(buyShown(p));
@@ -128,7 +128,7 @@ TEST_F(SelectionTest, BuyingAtThePriceOwnsAndSelectsOneCoinShortChangesNothing) 
       }
       // Back to a clean slate for the next case.
       store().remove(key);
-      *p.selected = 0;
+      playState().*p.selected = 0;
       call(panel, "Left");
       find(p.path)->setActive(false);
     }
@@ -143,10 +143,10 @@ TEST_F(SelectionTest, LockedItemsKeepTheEarlierChoiceAndOnlyExactlyOneCounts) {
     store().setInt(std::string(p.ownership) + "2", 2);  // not 1: locked
     Component& panel = open(p);
     call(panel, "Right");
-    EXPECT_EQ(*p.selected, 1);
+    EXPECT_EQ(playState().*p.selected, 1);
     call(panel, "Right");
     EXPECT_EQ(displayed(p), 2);
-    EXPECT_EQ(*p.selected, 1);
+    EXPECT_EQ(playState().*p.selected, 1);
     EXPECT_FALSE(nextShown(p));
     EXPECT_TRUE(buyShown(p));
     EXPECT_EQ(priceLabel(p), std::to_string(p.prices[2]));

@@ -40,7 +40,7 @@ TEST(Water, OnlyTheDriversBodyDrownsAndTheRippleFollowsTheLatestEntry) {
 
   GameObject& gmObj = w.create("GameManager", nullptr, false);
   gmObj.addComponent<GameManager>();
-  GameManager::instance = gmObj.getComponent<GameManager>();
+  GameManager::instance.adopt(gmObj.getComponent<GameManager>());
   water.onTriggerEnter(touching(w, "Car", "Player", {1, 0, 1}));
   EXPECT_FALSE(ripple.activeSelf());
   EXPECT_FALSE(GameManager::instance->failed_by_drowned);
@@ -59,7 +59,7 @@ TEST(Water, ALimpBodyOfManyPartsDrownsOnceUntilItComesOutAgain) {
   // A bare level manager: its fail routine still runs and reports each drowning.
   GameObject& gmObj = w.create("GameManager");
   gmObj.addComponent<GameManager>();
-  GameManager::instance = gmObj.getComponent<GameManager>();
+  GameManager::instance.adopt(gmObj.getComponent<GameManager>());
   auto& water = w.create("Water").addComponent<water_Script_forparticle>();
   GameObject& body = w.create("Driver Ragdoll");
   std::vector<Collider*> parts;

@@ -9,12 +9,11 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/registry.h"
 #include "engine/ui/widgets.h"
-#include "game/frontend/character_selection.h"
-#include "game/frontend/main_menu_handler.h"
-#include "game/frontend/player_selection.h"
 #include "game/play/level_controller.h"
+#include "game/play_state.h"
 #include "game/play/ui_manager.h"
 #include "game/progress/progress.h"
+#include "game/runs/level_run.h"
 #include "game/services/rewarded_video.h"
 #include "game/vehicle/car_components.h"
 #include "game/vehicle/get_in_out_controller.h"
@@ -31,14 +30,12 @@ constexpr float kCinematicTimeScale = 0.3f;
 constexpr float kResetLift = 3;
 constexpr double kCutSceneWait = 2;
 constexpr double kCutSceneLength = 5;
-constexpr int kBaseReward = 1000;
-constexpr int kCompletionHearts = 5;
 constexpr double kFailFallbackDelay = 5;
 constexpr double kFailPanelWait = 3;
 constexpr int kDeathEffectChild = 3;
 constexpr int kVideoPlacement = 0;
 
-std::string levelText() { return "Level " + std::to_string(MainMenuHandler::levelIndex); }
+std::string levelText() { return "Level " + std::to_string(playState().levelIndex); }
 
 void show(const Ref<GameObject>& o, bool on) {
   if (o) o->setActive(on);
@@ -55,16 +52,16 @@ GameObject* childOf(GameObject& o, int i) {
 // --- set-up ---------------------------------------------------------------------
 
 void GameManager::onCreate() {
-  instance = this;
+  instance.claim(this);
   engine().setTimeScale(1);
 
-  int& level = MainMenuHandler::levelIndex;
+  int& level = playState().levelIndex;
   if (level >= static_cast<int>(levels.size())) level = 0;
   if (TestMode) {
     level = levelno;
-    PlayerSelection::selectedPlayerIndex = playerno;
+    playState().selectedPlayerIndex = playerno;
   }
-  const int vehicle = PlayerSelection::selectedPlayerIndex;
+  const int vehicle = playState().selectedPlayerIndex;
   if (level < 0 || level >= static_cast<int>(levels.size()) || !levels[level]) {
     logError("GameManager: no level " + std::to_string(level));
     return;
@@ -91,7 +88,7 @@ void GameManager::onCreate() {
       logError("GameManager: no active object tagged HandleTrigger");
   }
 
-  const int character = CharacterSelection::selectedCharacterIndex;
+  const int character = playState().selectedCharacterIndex;
   if (TpsPlayermesh && character >= 0 && character < static_cast<int>(AllCharacterTextyres.size()))
     TpsPlayermesh->setSharedMaterial(0, AllCharacterTextyres[character]);
   else
@@ -185,6 +182,7 @@ void GameManager::Respawn() {
 
 void GameManager::LevelCompleted() {
   isCompleted = true;
+  if (LevelRun* run = LevelRun::instance.get()) run->finishRun();
   show(fireWorks, true);
   if (gameCamera) {
     gameCamera->transform().setParent(nullptr, true);
@@ -207,19 +205,29 @@ Routine GameManager::completed() {
     show(ui->starsEffect, true);
     ui->gameObject().setActive(false);
   }
-  UnlockNextLevel();
-  if (ui) ui->rewarded();
-  RewardCoins((ui ? ui->timerewardcustom : 0) + kBaseReward);
+  {
+    // The level, the coins, the hearts and the best time are saved together or
+    // not at all: a kill in between must neither lose the reward nor let a
+    // replay pay it twice.
+    Store::Transaction pay(store());
+    UnlockNextLevel();
+    if (ui) ui->rewarded();
+    RewardCoins((ui ? ui->timerewardcustom : 0) + progress::kLevelBaseReward);
+    if (LevelRun* run = LevelRun::instance.get()) run->saveRecord();
+  }
   Analytics::progression(ProgressionStatus::Complete, levelText());
 }
 
 void GameManager::UnlockNextLevel() {
-  progress::unlockNextLevel(store(), MainMenuHandler::levelIndex, static_cast<int>(levels.size()));
+  progress::unlockNextLevel(store(), playState().levelIndex, static_cast<int>(levels.size()));
 }
 
 void GameManager::RewardCoins(int val) {
-  progress::addToCounter(store(), progress::kTotalCoins, val);
-  progress::addToCounter(store(), progress::kTotalHealth, kCompletionHearts);
+  {
+    Store::Transaction pay(store());
+    progress::addToCounter(store(), progress::kTotalCoins, val);
+    progress::addToCounter(store(), progress::kTotalHealth, progress::kLevelHearts);
+  }
   if (UIManager* ui = UIManager::instance.get()) ui->UpdateStats();
 }
 

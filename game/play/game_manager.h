@@ -31,6 +31,7 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 
 namespace sd {
 
@@ -54,7 +55,7 @@ class GameManager : public Component {
   Ref<MeshRenderer> TpsPlayermesh;           // the driver's body mesh
   float defaultCameradelay = 3.0f;           // game seconds a cinematic camera stays
 
-  static inline Ref<GameManager> instance;
+  static constexpr Instance<GameManager> instance{};
 
   // The last save point reached and not yet used for a respawn (none after one).
   Ref<Transform> checkPoint;

@@ -42,9 +42,9 @@ void interstitial(int placement) {
 
 void MultiLevelGameManager::onCreate() {
   engine().setTimeScale(1);
-  int& level = MainMenuSelection::levelIndex;
+  int& level = MainMenuSelection::levelIndex.ref();
   if (level >= static_cast<int>(levels.size())) level = 0;
-  instance = this;
+  instance.claim(this);
   const int vehicle = PlayerSelectionFields::selectedPlayerIndex;
   if (vehicle < 0 || vehicle >= static_cast<int>(PlayerCars.size()) || !PlayerCars[vehicle]) {
     logError("MultiLevelGameManager: no vehicle " + std::to_string(vehicle));
@@ -65,9 +65,7 @@ void MultiLevelGameManager::onCreate() {
   }
 }
 
-void MultiLevelGameManager::onDestroy() {
-  if (instance.get() == this) instance = nullptr;
-}
+void MultiLevelGameManager::onDestroy() { instance.release(this); }
 
 void MultiLevelGameManager::onStart() {
   Analytics::progression(ProgressionStatus::Start, levelText());
@@ -175,7 +173,7 @@ void MultiLevelGameManager::RespawnReward() {
 // --- rewards ------------------------------------------------------------------------------------
 
 void MultiLevelGameManager::UnlockNextLevel() {
-  progress::unlockNextLevel(store(), MainMenuSelection::levelIndex, static_cast<int>(levels.size()));
+  progress::unlockNextLevel(store(), MainMenuSelection::levelIndex.ref(), static_cast<int>(levels.size()));
 }
 
 void MultiLevelGameManager::RewardCoins(int val) {

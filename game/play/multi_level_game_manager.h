@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/handle.h"
+#include "engine/instance.h"
 #include "engine/object.h"
 
 namespace sd {
@@ -34,7 +35,7 @@ class MultiLevelGameManager : public Component {
   std::vector<Ref<GameObject>> PlayerCars;   // the menu's vehicle order, all inactive
   Ref<GameObject> player;                    // the vehicle placed at creation
 
-  static inline Ref<MultiLevelGameManager> instance;
+  static constexpr Instance<MultiLevelGameManager> instance{};
 
   Ref<Transform> checkPoint;         // used once by Respawn
   Ref<Transform> VideoSavePosition;  // used by RespawnReward

@@ -13,11 +13,9 @@
 
 namespace sd {
 
-void MultiLevelPlayerCars::onCreate() { instance = this; }
+void MultiLevelPlayerCars::onCreate() { instance.claim(this); }
 
-void MultiLevelPlayerCars::onDestroy() {
-  if (instance.get() == this) instance = nullptr;
-}
+void MultiLevelPlayerCars::onDestroy() { instance.release(this); }
 
 void MultiLevelPlayerCars::RestartRace() {
   showLoadingScreen(loadingScreen.get(), engine().scenes().activeScene());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/handle.h"
+#include "engine/instance.h"
 #include "platform/racing/race_host.h"
 
 namespace sd {
@@ -31,7 +32,7 @@ class MultiLevelPlayerCars : public RaceHost {
   Ref<AudioSource> startSound;
   Ref<GameObject> loadingScreen;  // carries the loading screen (LoadingBarScript)
 
-  static inline Ref<MultiLevelPlayerCars> instance;
+  static constexpr Instance<MultiLevelPlayerCars> instance{};
 
   bool compflagonce = true;  // the race-win reward has not been paid yet
   bool PlayerWon = false;    // the player finished the race in first place

@@ -7,10 +7,11 @@
 #include "engine/registry.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
-#include "game/frontend/main_menu_handler.h"
 #include "game/play/game_manager.h"
+#include "game/play_state.h"
 #include "game/play/scene_loading.h"
 #include "game/progress/progress.h"
+#include "game/runs/level_run.h"
 #include "game/services/ad_initializer.h"
 #include "game/services/rewarded_video.h"
 #include "game/vehicle/get_in_out_controller.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr int kVideoPlacement = 0;
 constexpr int kPausePlacement = 2;
 constexpr int kRestartPlacement = 0;
-constexpr int kBaseReward = 1000;
-constexpr int kDoubleReward = 1000;
 
 void show(const Ref<GameObject>& o, bool on) {
   if (o) o->setActive(on);
@@ -45,27 +44,21 @@ void requestInterstitial(int placement) {
   if (AdInitializer* ads = AdInitializer::instance.get()) ads->showInter(placement);
 }
 bool videoAvailable() { return rewarded::available(kVideoPlacement); }
-// Adds `handler` once: a second press before the video ends must not pay twice.
-void addVideoHandler(UIManager* ui, void (UIManager::*handler)()) {
-  AdMediation* ads = AdMediation::instance();
-  if (ads && !ads->onRewardedVideoCompleted.contains(ui, handler))
-    ads->onRewardedVideoCompleted.add(ui, handler);
-}
 void removeVideoHandler(UIManager* ui, void (UIManager::*handler)()) { rewarded::done(ui, handler); }
 
 }  // namespace
 
-void UIManager::onCreate() { instance = this; }
+void UIManager::onCreate() { instance.claim(this); }
 
 void UIManager::onEnable() {
   if (GameManager* gm = GameManager::instance.get()) gm->isPaused = false;
 }
 
 void UIManager::onStart() {
-  if (MainMenuHandler::SingleSubModes == 0 && levlNumberObj) {
+  if (playState().SingleSubModes == 0 && levlNumberObj) {
     if (GameObject* holder = levlNumberObj->child(0))
       if (Text* label = holder->getComponent<Text>())
-        label->text = "Level: " + std::to_string(MainMenuHandler::levelIndex + 1);
+        label->text = "Level: " + std::to_string(playState().levelIndex + 1);
   }
   UpdateStats();
 }
@@ -97,6 +90,8 @@ Routine UIManager::countdown() {
   co_await seconds(1);
   show(Go, false);
   EnableControls();
+  // The run's clock starts with the driving.
+  if (LevelRun* run = LevelRun::instance.get()) run->startRun();
 }
 
 void UIManager::onPaused() {
@@ -130,7 +125,7 @@ void UIManager::onRestart() {
 void UIManager::onNext() {
   gameObject().setActive(true);
   show(starsEffect, false);
-  ++MainMenuHandler::levelIndex;
+  ++playState().levelIndex;
   showLoadingScreen(loading.get(), "RunnerScene");
   removeVideoHandler(this, &UIManager::onNext);
   setSkipInteractable(false);
@@ -144,8 +139,7 @@ void UIManager::OnWatchVideoReset() { show(watchVideoPanelRespawn, true); }
 
 void UIManager::OnWatchVideoResetYes() {
   if (videoAvailable()) {
-    addVideoHandler(this, &UIManager::RewardRespawn);
-    AdMediation::instance()->showRewardedVideo(kVideoPlacement);
+    rewarded::show(this, &UIManager::RewardRespawn, kVideoPlacement);
   } else {
     show(noVideoAvail, true);
     if (GameManager* gm = GameManager::instance.get()) gm->LevelFailed();
@@ -165,23 +159,19 @@ void UIManager::RewardRespawn() {
 
 void UIManager::DoubleRewardFunction() {
   if (!videoAvailable()) return;
-  addVideoHandler(this, &UIManager::DoubleReward);
-  AdMediation::instance()->showRewardedVideo(kVideoPlacement);
+  rewarded::show(this, &UIManager::DoubleReward, kVideoPlacement);
 }
 
 void UIManager::DoubleReward() {
-  if (GameManager* gm = GameManager::instance.get()) gm->RewardCoins(kDoubleReward);
-  setText(missionRewardText, " " + std::to_string(kDoubleReward) + " Coins");
+  if (GameManager* gm = GameManager::instance.get()) gm->RewardCoins(progress::kDoubleReward);
+  setText(missionRewardText, " " + std::to_string(progress::kDoubleReward) + " Coins");
   show(doubleRewardPanel, true);
   removeVideoHandler(this, &UIManager::DoubleReward);
 }
 
 void UIManager::SkipLevel() {
   // Availability was settled when the button was made interactable.
-  AdMediation* ads = AdMediation::instance();
-  if (!ads) return;
-  addVideoHandler(this, &UIManager::onNext);
-  ads->showRewardedVideo(kVideoPlacement);
+  rewarded::show(this, &UIManager::onNext, kVideoPlacement);
 }
 
 void UIManager::SkipLevelbtn_Activator() { setSkipInteractable(true); }
@@ -195,15 +185,15 @@ void UIManager::rewarded() {
   const int r = engine().random().range(0, static_cast<int>(coins.size()));
   const int t = coins.empty() ? 0 : coins[r];
   timerewardcustom = t;
-  setText(missionRewardText, std::to_string(kBaseReward));
+  setText(missionRewardText, std::to_string(progress::kLevelBaseReward));
   setText(timeReward, std::to_string(t));
-  setText(totatReward, std::to_string(t + kBaseReward));
+  setText(totatReward, std::to_string(t + progress::kLevelBaseReward));
 }
 
 void LevelCompleteBtns::onRestart() { showLoadingScreen(loading.get(), "RunnerScene"); }
 
 void LevelCompleteBtns::onNext() {
-  ++MainMenuHandler::levelIndex;
+  ++playState().levelIndex;
   showLoadingScreen(loading.get(), "RunnerScene");
 }
 

@@ -27,6 +27,7 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 
 namespace sd {
 
@@ -54,7 +55,7 @@ class UIManager : public Component {
   Ref<Text> timeReward;
   Ref<Text> totatReward;
 
-  static inline Ref<UIManager> instance;
+  static constexpr Instance<UIManager> instance{};
 
   Ref<GameObject> three, two, one, Go;  // countdown images, inactive in the scene
   Ref<GameObject> positionSaved;

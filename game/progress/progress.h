@@ -33,6 +33,13 @@ inline constexpr std::string_view kLastRewardTime = "LastRewardTime";  // string
 // Default of "Day": read it as store.getInt(kDay, kDayDefault).
 inline constexpr int32_t kDayDefault = 1;
 
+// What a completed level pays: kLevelBaseReward coins plus the drawn time reward,
+// and kLevelHearts hearts; the double reward after a video pays kDoubleReward coins
+// (and the hearts again). The completion screen shows these same numbers.
+inline constexpr int32_t kLevelBaseReward = 1000;
+inline constexpr int32_t kLevelHearts = 5;
+inline constexpr int32_t kDoubleReward = 1000;
+
 // Ownership of vehicle i, which is also the ownership of track i: "UnlockPlayer"
 // followed by i in plain decimal ("UnlockPlayer11"). i is an index, never negative.
 std::string unlockPlayerKey(int i);

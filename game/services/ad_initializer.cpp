@@ -6,10 +6,9 @@
 namespace sd {
 
 void AdInitializer::onCreate() {
-  if (!instance) {
-    instance = this;
+  if (instance.claim(this)) {
     gameObject().setSurvivesLoad(true);
-  } else if (instance.get() != this) {
+  } else {
     // The scene holding the facade was loaded again: the first one stays.
     world().destroy(gameObject());
   }

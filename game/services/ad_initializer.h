@@ -24,16 +24,18 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 #include "platform/ads/ad_mediation.h"
+#include "game/play_state.h"
 
 namespace sd {
 
 class AdInitializer : public Component {
  public:
   // The live facade: set by the first facade created, null once it is gone.
-  static inline Ref<AdInitializer> instance;
-  // The mediation component reported success (once per process; never reset).
-  static inline bool isInit = false;
+  static constexpr Instance<AdInitializer, InstanceRule::FirstLive> instance{};
+  // The mediation component reported success (once per run; never reset).
+  static constexpr ServiceField<&PlayState::adsInitialised> isInit{};
 
   // The facade's banner view: the only one the game uses.
   BannerView bannerView;

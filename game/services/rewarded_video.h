@@ -1,9 +1,10 @@
 // The rewarded-video hand-shake every reward of the game follows:
 //
 //   1. the caller decides whether to offer a video (usually rewarded::available());
-//   2. rewarded::show(this, &Caller::Reward) asks the mediation component to show
-//      a video for placement 0 and subscribes the reward handler to its
-//      completed event; nothing is paid yet;
+//   2. rewarded::show(this, &Caller::Reward) subscribes the reward handler to the
+//      mediation component's completed event (once: a second press before the
+//      video ends does not pay twice), then asks it to show a video for the
+//      placement; nothing is paid yet;
 //   3. when the player has watched the video to the end the handler runs, pays,
 //      and as its last step calls rewarded::done(this, &Caller::Reward), which
 //      removes exactly that handler, so one video pays once and a later video
@@ -24,14 +25,16 @@ inline bool available(int placement = 0) {
   return ads && ads->isRewardedVideoAvailable(placement);
 }
 
-// Shows a video (without testing availability) and subscribes `reward`, owned
-// by `owner`. False, doing nothing, when there is no mediation component.
+// Subscribes `reward`, owned by `owner`, unless it already is, then shows a video
+// (without testing availability). False, doing nothing, when there is no
+// mediation component. This is the one way game code asks for a rewarded video.
 template <class T>
 bool show(T* owner, void (T::*reward)(), int placement = 0) {
   AdMediation* ads = AdMediation::instance();
   if (!ads) return false;
+  if (!ads->onRewardedVideoCompleted.contains(owner, reward))
+    ads->onRewardedVideoCompleted.add(owner, reward);
   ads->showRewardedVideo(placement);
-  ads->onRewardedVideoCompleted.add(owner, reward);
   return true;
 }
 

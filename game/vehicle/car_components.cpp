@@ -4,12 +4,18 @@
 #include "engine/physics/collider.h"
 #include "engine/registry.h"
 #include "game/vehicle/nitro_custom1.h"
+#include "platform/vehiclephysics/vehicle_controller.h"
 
 namespace sd {
 
 void CarComponents::onTriggerEnter(Collider& other) {
   if (!other.gameObject().compareTag("Nitro")) return;
-  if (NitroCustom1* nitro = NitroCustom1::instance.get()) nitro->resetNitro();
+  NitroCustom1* nitro = NitroCustom1::instance.get();
+  if (!nitro) return;
+  // The tank is the player's: an opponent's car taking a bottle fills nothing.
+  const VehicleController* player = nitro->playerCar();
+  if (player && &player->gameObject() != &gameObject()) return;
+  nitro->resetNitro();
 }
 
 SD_COMPONENT(CarComponents) {

@@ -21,7 +21,8 @@ class CarComponents : public Component {
   Ref<AudioSource> DoorClose_Sound;
 
   // Nitro pickups of the race scene: touching a pickup tagged "Nitro" refills
-  // the live NitroCustom1 (nothing without one). Taking the pickup away, its
+  // the live NitroCustom1 (nothing without one) when this is the player's car
+  // (or the race has no player car yet). Taking the pickup away, its
   // effect and its sound belong to the checkpoint handler.
   void onTriggerEnter(Collider& other) override;
 };

@@ -23,15 +23,7 @@ namespace {
 
 using testing::TestEngine;
 
-// The control type is global for the run: every test leaves it at buttons.
-struct ControlTypeGuard {
-  ~ControlTypeGuard() {
-    MobileControllerSettings::setControlType(MobileControllerSettings::Buttons);
-  }
-};
-
 TEST(ControlSettings, EachChoiceWritesItsTypeAndClosesThePanel) {
-  ControlTypeGuard guard;
   TestEngine te;
   GameObject& panel = te->world().create("ControlPanel", nullptr, false);
   auto& settings = te->world().create("Settings").addComponent<ControlSettings>();
@@ -82,7 +74,6 @@ struct SchemeScene {
 };
 
 TEST(ControlScheme, ShowsTheChosenGroupFollowsAChangeAndAHiddenGroupLetsGoOfTheAxis) {
-  ControlTypeGuard guard;
   SchemeScene s;
   MobileControllerSettings::setControlType(MobileControllerSettings::SteeringWheel);
   s.controls.setActive(true);

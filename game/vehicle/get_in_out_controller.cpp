@@ -10,7 +10,7 @@
 
 namespace sd {
 
-void GetIn_OutController::onCreate() { instance = this; }
+void GetIn_OutController::onCreate() { instance.claim(this); }
 
 void GetIn_OutController::onEnable() { Vehiclecambool = false; }
 

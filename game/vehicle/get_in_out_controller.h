@@ -11,6 +11,8 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "engine/instance.h"
+#include "game/play_state.h"
 
 namespace sd {
 
@@ -26,10 +28,10 @@ class GetIn_OutController : public Component {
   Ref<GameObject> carUI;            // driving control panel
   Ref<GameObject> getInVehicle;     // "get in" button, shown in a handle trigger
 
-  static inline Ref<GetIn_OutController> instance;
+  static constexpr Instance<GetIn_OutController> instance{};
   // The driver wants to be in the car (true) or out of it (false). Lives for the
   // run of the game.
-  static inline bool driving = false;
+  static constexpr ServiceField<&PlayState::driving> driving{};
 
   // Seconds of game time between accepted requests.
   static constexpr float kRequestLock = 3.0f;

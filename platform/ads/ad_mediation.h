@@ -33,6 +33,7 @@
 #include "engine/engine.h"
 #include "engine/event.h"
 #include "engine/object.h"
+#include "engine/instance.h"
 
 namespace sd {
 
@@ -63,12 +64,8 @@ class AdMediation : public Component {
  protected:
   // Implementations call these from onCreate / onDestroy. A second live
   // implementation does not replace the first.
-  void claimInstance() {
-    if (!instance_) instance_ = this;
-  }
-  void releaseInstance() {
-    if (instance_.get() == this) instance_ = nullptr;
-  }
+  void claimInstance() { instance_.claim(this); }
+  void releaseInstance() { instance_.release(this); }
   // True when this component is the live instance.
   bool isInstance() const { return instance_.get() == this; }
 
@@ -81,7 +78,7 @@ class AdMediation : public Component {
   }
 
  private:
-  static inline Ref<AdMediation> instance_;
+  static constexpr Instance<AdMediation, InstanceRule::FirstLive> instance_{};
 };
 
 }  // namespace sd

@@ -10,7 +10,11 @@ namespace sd {
 
 namespace {
 
-uint64_t nextTweenId = 1;
+// Tween ids of the run (handles compare them).
+struct TweenIds {
+  explicit TweenIds(Engine&) {}
+  uint64_t next = 1;
+};
 
 const char* kindName(TweenKind k) {
   switch (k) {
@@ -108,7 +112,7 @@ uint64_t TweenRunner::add(const Plan& plan) {
   list.erase(std::remove_if(list.begin(), list.end(), [&](const Active& a) { return a.plan.kind == plan.kind; }),
              list.end());
   Active a;
-  a.id = nextTweenId++;
+  a.id = engine().service<TweenIds>().next++;
   a.plan = plan;
   list.push_back(a);
   return a.id;

@@ -30,7 +30,12 @@ void FollowCamera::setMode(int m) {
 void FollowCamera::onLateFrame() {
   VehicleController* car = target.get();
   float lo = std::min(minFov, maxFov), hi = std::max(minFov, maxFov);
+  Camera* cam = getComponent<Camera>();
+  if (!cam) cam = gameObject().getComponentInChildren<Camera>();
   if (fov_ < 0) fov_ = lo;
+  // Someone else zoomed the lens since the last frame (the race nitro's punch):
+  // carry on from there rather than jump back.
+  if (cam && written_ >= 0 && cam->fieldOfView != written_) fov_ = cam->fieldOfView;
   float dt = deltaTime();
   if (car) {
     Transform& ct = car->transform();
@@ -69,9 +74,7 @@ void FollowCamera::onLateFrame() {
   }
   // New limits apply at once (the nitro widens them).
   fov_ = std::clamp(fov_, lo, hi);
-  Camera* cam = getComponent<Camera>();
-  if (!cam) cam = gameObject().getComponentInChildren<Camera>();
-  if (cam) cam->fieldOfView = fov_;
+  if (cam) written_ = cam->fieldOfView = fov_;
 }
 
 SD_COMPONENT(FollowCamera) {

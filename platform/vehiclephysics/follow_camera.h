@@ -2,7 +2,9 @@
 // field of view between minFov (standing) and maxFov (at the car's top speed).
 //
 // Put it on the camera object (a Camera component on the same object or below
-// it receives the field of view). Modes: 0 chase (behind and above, the
+// it receives the field of view; a field of view someone else gives that camera
+// between two frames is where the follow camera carries on from, within its
+// limits). Modes: 0 chase (behind and above, the
 // default), 1 far chase (further back and higher), 2 hood (on the bonnet). With
 // no target (none set, cleared, or the car destroyed) the camera stays where it
 // is; the game detaches it from a parent with transform().setParent(nullptr)
@@ -51,6 +53,7 @@ class FollowCamera : public Component {
  private:
   bool snap_ = true;
   float fov_ = -1;
+  float written_ = -1;  // the field of view last given to the camera
   glm::vec3 heading_{0, 0, 1};
 };
 

@@ -1,10 +1,14 @@
 #include "render/ui/texture_source.h"
 
+#include "engine/engine.h"
+
 namespace sd {
 
-TextureSource& TextureSource::get() {
-  static TextureSource s;
-  return s;
+TextureSource& TextureSource::get() { return engine().service<TextureSource>(); }
+
+TextureSource* TextureSource::find() {
+  Engine* e = Engine::current();
+  return e ? e->findService<TextureSource>() : nullptr;
 }
 
 std::optional<UiTexture> TextureSource::find(const std::string& name) const {

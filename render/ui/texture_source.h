@@ -3,7 +3,8 @@
 // The UI does not own 3D resources: the 3D renderer installs a lookup that
 // answers for its textures and render targets ("minimap"), and anyone may add
 // a named texture they own. Lookups happen every frame while something shows
-// the name, so keep them cheap. Main thread only, one GL context per process.
+// the name, so keep them cheap. Main thread only, one GL context per process;
+// one source per engine (a service).
 #pragma once
 
 #include <functional>
@@ -12,6 +13,8 @@
 #include <unordered_map>
 
 namespace sd {
+
+class Engine;
 
 struct UiTexture {
   unsigned glTexture = 0;  // a GL_TEXTURE_2D name in the current context
@@ -24,8 +27,11 @@ class TextureSource {
  public:
   using Lookup = std::function<std::optional<UiTexture>(const std::string& name)>;
 
-  // The process-wide source the UI renderer asks.
+  explicit TextureSource(Engine&) {}
+  // The current engine's source, which the UI renderer asks.
   static TextureSource& get();
+  // The same, or null without a live engine (teardown).
+  static TextureSource* find();
 
   // The 3D renderer's lookup (replaces any earlier one; an empty function clears it).
   void setLookup(Lookup fn) { lookup_ = std::move(fn); }

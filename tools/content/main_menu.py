@@ -17,6 +17,7 @@ import math
 from scene import call, comp, mesh, obj
 from ui import ACCENT, BLUE, GOLD, GREEN, RED, WHITE, canvas, icon, image, node, panel, text
 import prefabs
+import services
 
 C = "Canvas"
 MENU = "Menu"
@@ -824,6 +825,7 @@ def build(vehicles, characters, level_names):
     objects = environment() + [
         obj("AdFacade", components=[comp("AdInitializer"), comp("HouseAdMediation")]),
         obj("DailyRewards", components=[comp("DailyRewards", rewards=DAILY_COINS)]),
+        services.notifications(),
         obj("Sounds", children=[
             obj("Forward", components=[comp("AudioSource", clip="click", volume=0.8)]),
             obj("Back", components=[comp("AudioSource", clip="back_click", volume=0.8)]),

@@ -338,7 +338,8 @@ def build(vehicles):
               cinematicCamera="CinematicCamera", fireWorks="GameCamera/Fireworks", bgMusicSource="GameManager",
               bgMusic=["music1", "music2", "music3"])
     start_spot = roots[0]["components"][0]["gridSpots"][0]
-    objects = environment() + [
+    # The tracks bring their own sun and sky; the stand-ins share one.
+    objects = ([] if HAVE_TRACKS else environment()) + [
         obj("GameManager", components=[gm, comp("AudioSource", loop=True, volume=0.45, ignoreListenerVolume=True)]),
         obj("RaceStart", active=False, components=[comp("LevelController", playerPosition="RaceStart/Spot")],
             children=[obj("Spot", position=start_spot[:3], rotation=[0, start_spot[3], 0])]),

@@ -4,6 +4,7 @@ from scene import box_collider, call, comp, mesh, obj, sphere_collider
 from ui import (ACCENT, DARK_BLUE, BLUE, DARK, GOLD, GREEN, RED, WHITE, button, canvas, icon, image, label, node,
                 panel, text)
 import levels
+import services
 
 UIM = "Canvas/HUD"
 
@@ -118,8 +119,12 @@ def hud():
     get_in = button("GetIn", "GET IN", [call("GetInOut", "GetIn_OutController", "GetInVehicle")], anchor=(0.5, 1),
                     pos=(0, -120), size=(220, 70), color=GREEN, active=False)
     on_foot = node("OnFootUI", stretch=True, children=[get_in])
+    # The run's clock, started by the end of the countdown (LevelRun).
+    clock = panel("RunClock", anchor=(0.5, 0), pos=(190, 25), size=(150, 40), color=[0.05, 0.07, 0.12, 0.6], children=[
+        label("Value", "0:00.00", size=(140, 36), size_pt=24, bold=True),
+    ])
     return node("HUD", stretch=True, comps=[comp("UIManager", **ui_manager_fields())],
-                children=[coin_box, heart_box, level_label, pause, driving, on_foot])
+                children=[coin_box, heart_box, level_label, clock, pause, driving, on_foot])
 
 
 def ui_manager_fields():
@@ -172,24 +177,38 @@ def reward_row(name, caption, y):
     ])
 
 
+def run_rows():
+    """This run's time, the best time and the medal (filled by LevelRun)."""
+    medal_row = reward_row("Medal", "Medal", 80)
+    badge = icon("Badge", "star", anchor=(0.5, 0.5), pos=(40, 0), size=(34, 34), color=GOLD)
+    badge["active"] = False
+    medal_row["children"].append(badge)
+    return node("Run", anchor=(0.5, 0), pos=(0, 254), size=(440, 124), pivot=(0.5, 0), children=[
+        reward_row("YourTime", "Your time", 0),
+        reward_row("Best", "Best", 40),
+        medal_row,
+    ])
+
+
 def panels():
     lc = "Canvas/Complete"
-    complete_card = panel("Card", size=(520, 470), children=[
+    complete_card = panel("Card", size=(520, 570), children=[
         label("Title", "LEVEL COMPLETE!", anchor=(0.5, 0), pos=(0, 24), size=(480, 60), size_pt=44, color=GOLD,
               bold=True, pivot=(0.5, 0)),
         reward_row("Mission", "Mission reward", 100),
         reward_row("Time", "Time bonus", 150),
         reward_row("Total", "Total", 210),
         button("Double", "x2 WATCH VIDEO", [call(UIM, "UIManager", "DoubleRewardFunction")], anchor=(0.5, 0),
-               pos=(0, 280), size=(300, 60), color=GREEN, text_size=24),
-        button("Home", "HOME", [call(lc, "LevelCompleteBtns", "onHome")], anchor=(0.5, 0), pos=(-160, 370),
+               pos=(0, 392), size=(300, 60), color=GREEN, text_size=24),
+        button("Home", "HOME", [call(lc, "LevelCompleteBtns", "onHome")], anchor=(0.5, 0), pos=(-160, 475),
                size=(140, 60), color=BLUE),
-        button("Restart", "RETRY", [call(lc, "LevelCompleteBtns", "onRestart")], anchor=(0.5, 0), pos=(0, 370),
+        button("Restart", "RETRY", [call(lc, "LevelCompleteBtns", "onRestart")], anchor=(0.5, 0), pos=(0, 475),
                size=(140, 60), color=BLUE),
-        button("Next", "NEXT", [call(lc, "LevelCompleteBtns", "onNext")], anchor=(0.5, 0), pos=(160, 370),
+        button("Next", "NEXT", [call(lc, "LevelCompleteBtns", "onNext")], anchor=(0.5, 0), pos=(160, 475),
                size=(140, 60), color=ACCENT),
+        run_rows(),
     ])
-    for b in complete_card["children"][4:]:
+    for b in complete_card["children"][4:8]:
         b["components"][0]["pivot"] = [0.5, 0]
     complete = node("Complete", stretch=True, active=False,
                     comps=[image([0, 0, 0, 0.5], shape="rect"), comp("LevelCompleteBtns", loading="Canvas/Loading")],
@@ -294,7 +313,13 @@ def build(vehicles, driver_obj, car_objs):
                                                          endColor=[1, 0.2, 0.5, 0], gravity=-6, spreadAngle=40,
                                                          additive=True)]),
         canvas_with_settings(),
+        services.notifications(),
         obj("Starter", components=[comp("CallOnStart", calls=[call(UIM, "UIManager", "ThreeTwoOne")])]),
+        obj("LevelRun", components=[comp("LevelRun", timerText="Canvas/HUD/RunClock/Value",
+                                         resultTime="Canvas/Complete/Card/Run/YourTime/Value",
+                                         resultBest="Canvas/Complete/Card/Run/Best/Value",
+                                         resultMedal="Canvas/Complete/Card/Run/Medal/Value",
+                                         medalBadge="Canvas/Complete/Card/Run/Medal/Badge")]),
         # Escape opens and closes the pause panel, like its buttons (not over the
         # end screens).
         obj("Shortcuts", components=[

@@ -172,42 +172,26 @@ inline std::string runnerScene(const std::string& managerFields = "") {
   ]})";
 }
 
-// One test's world: a fresh engine over a temporary content folder holding the
-// scene above, with the menu's static choices reset.
+// One test's world: a fresh engine (a fresh run: the menu's choices at their
+// initial values) over a temporary content folder holding the scene above.
 struct RunnerLevel {
   TempDir content;
   std::unique_ptr<TestEngine> eng;
 
-  // The menu's choices and the wish to drive outlive scenes: every test starts
-  // and ends with them at their initial values.
-  static void resetStatics() {
-    MainMenuHandler::levelIndex = 0;
-    MainMenuHandler::SingleSubModes = 0;
-    PlayerSelection::selectedPlayerIndex = 0;
-    CharacterSelection::selectedCharacterIndex = 0;
-    GetIn_OutController::driving = false;
-  }
-
   explicit RunnerLevel(const std::string& managerFields = "") {
-    resetStatics();
     namespace fs = std::filesystem;
     fs::create_directories(fs::path(content.path) / "scenes");
     fs::create_directories(fs::path(content.path) / "prefabs");
     write("prefabs/TestCar.json", carPrefab());
     write("scenes/RunnerScene.json", runnerScene(managerFields));
     write("scenes/MainMenu.json", R"({"name": "MainMenu", "objects": []})");
+    eng = std::make_unique<TestEngine>(1, content.path);
     for (int i = 0; i < 3; ++i) {
       auto m = std::make_shared<Material>();
       m->name = "test_driver" + std::to_string(i);
       Assets::get().put<Material>(m->name, m);
     }
     Assets::get().put<AnimatorController>("driver", AnimatorController::load(defaultContentDir().string(), "driver"));
-    eng = std::make_unique<TestEngine>(1, content.path);
-  }
-
-  ~RunnerLevel() {
-    eng.reset();
-    resetStatics();
   }
   RunnerLevel(const RunnerLevel&) = delete;
   RunnerLevel& operator=(const RunnerLevel&) = delete;
