@@ -7,8 +7,11 @@
 #include "app/par_times_cmd.h"
 #include "app/desktop_opener.h"
 #include "app/progress_cmd.h"
+#include "engine/content_dir.h"
 #include "engine/store/memory_store.h"
+#include "engine/store/sqlite_store.h"
 #include "game/game_setup.h"
+#include "game/progress/save_notice.h"
 #include "game/runs/level_run.h"
 #if __has_include("app/window.h")
 #include "app/window.h"
@@ -18,27 +21,6 @@
 namespace sd {
 
 GameApp::GameApp(const Options& o) : options_(o) {
-  std::vector<std::string> storeErrors;
-  std::filesystem::path dataDir;
-  EngineConfig cfg;
-  cfg.seed = o.seed;
-  cfg.headless = o.headless;
-  cfg.store = openPlayerStore(o.dataDir, &dataDir, storeErrors);
-  // A replay plays on a copy of the progress: its finish must not pay the reward
-  // again or touch the records.
-  if (!o.replay.empty()) cfg.store = std::make_unique<MemoryStore>(cfg.store->entries());
-  cfg.dataDir = dataDir;
-  engine_ = std::make_unique<Engine>(std::move(cfg));
-  if (!o.events.empty()) engine_->events().openFile(o.events);
-  for (auto& e : storeErrors) engine_->events().error(e);
-
-  if (!o.script.empty()) {
-    std::ifstream in(o.script);
-    if (!in) throw std::runtime_error("cannot read script " + o.script);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    script_ = std::make_unique<ScriptRunner>(*engine_, parseScript(ss.str(), o.script));
-  }
   GameStartOptions start;
   start.level = o.level;
   start.vehicle = o.vehicle;
@@ -51,10 +33,88 @@ GameApp::GameApp(const Options& o) : options_(o) {
   start.opponents = o.opponents;
   start.laps = o.laps;
   start.difficulty = o.difficulty;
+  if (std::string bad = checkStartOptions(defaultContentDir(), start); !bad.empty())
+    throw BadArgument(bad);
+
+  std::vector<std::string> storeErrors;
+  std::filesystem::path dataDir;
+  EngineConfig cfg;
+  cfg.seed = o.seed;
+  cfg.headless = o.headless;
+  cfg.store = openPlayerStore(o.dataDir, &dataDir, storeErrors);
+  // A replay plays on a copy of the progress: its finish must not pay the reward
+  // again or touch the records.
+  if (!o.replay.empty()) cfg.store = std::make_unique<MemoryStore>(cfg.store->entries());
+  cfg.dataDir = dataDir;
+  engine_ = std::make_unique<Engine>(std::move(cfg));
+  if (!o.events.empty() && !engine_->events().openFile(o.events))
+    throw BadArgument("--events " + o.events + ": cannot be written");
+  for (auto& e : storeErrors) engine_->events().error(e);
+  if (auto* saved = dynamic_cast<SqliteStore*>(&engine_->store())) {
+    saved->setErrorHandler([this](const std::string& line) { onStoreError(line); });
+    if (const std::string& from = saved->restoredFrom(); !from.empty()) {
+      SaveNotice::show(*engine_, from == "-" ? "Your saved progress was damaged and has been set "
+                                               "aside; starting again"
+                                             : "Your saved progress was damaged: restored the "
+                                               "backup of " + from);
+    }
+    // A backup at every scene switch, so a damaged file loses at most one scene.
+    engine_->events().addListener([this](std::string_view type, const std::string&) {
+      if (type == "scene") backUpProgress();
+    });
+  }
+
+  if (!o.script.empty()) {
+    std::ifstream in(o.script);
+    if (!in) throw std::runtime_error("cannot read script " + o.script);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    script_ = std::make_unique<ScriptRunner>(*engine_, parseScript(ss.str(), o.script));
+  }
   setUpGame(*engine_, start);
 }
 
-GameApp::~GameApp() = default;
+GameApp::~GameApp() {
+  if (auto* saved = engine_ ? dynamic_cast<SqliteStore*>(&engine_->store()) : nullptr)
+    saved->setErrorHandler({});
+}
+
+void GameApp::onStoreError(const std::string& line) {
+  // Once a run: the store retries every failed write with the next one, and
+  // reports again only after a write got through in between.
+  saveFailed_ = true;
+  if (saveLogged_) return;
+  saveLogged_ = true;
+  engine_->events().error(line);
+  const bool full = line.find("full") != std::string::npos;
+  SaveNotice::show(*engine_, std::string("Progress could not be saved: ") +
+                                 (full ? "disk full" : "the save file cannot be written"));
+}
+
+void GameApp::backUpProgress() {
+  auto* saved = dynamic_cast<SqliteStore*>(&engine_->store());
+  if (!saved || saved->failing()) return;
+  if (std::string err = saved->backup(); !err.empty()) engine_->events().error(err);
+}
+
+int GameApp::finish(int code) {
+  backUpProgress();
+  if (auto* saved = dynamic_cast<SqliteStore*>(&engine_->store()); saved && saved->failing()) {
+    // One more try: the disk may have room again.
+    saved->setMany({});
+  }
+  auto* saved = dynamic_cast<SqliteStore*>(&engine_->store());
+  if (std::string err = engine_->events().finish(); !err.empty()) {
+    std::fprintf(stderr, "stuntdrive: --events %s: the events stream was not written (%s)\n",
+                 options_.events.c_str(), err.c_str());
+    if (code == kExitOk) code = kExitError;
+  }
+  if (saved && saved->failing()) {
+    std::fprintf(stderr, "stuntdrive: progress of this run could not be saved\n");
+    if (code == kExitOk) code = kExitNotSaved;
+  }
+  return code;
+}
 
 std::string GameApp::firstScene() const {
   if (!options_.scene.empty()) return options_.scene;
@@ -78,8 +138,8 @@ int GameApp::runHeadless() {
   if (!loadFirstScene()) return 1;
   double seconds = options_.seconds > 0 ? options_.seconds : 10.0;
   engine_->run(seconds);
-  if (!options_.replay.empty()) return reportReplay();
-  return 0;
+  if (!options_.replay.empty()) return finish(reportReplay());
+  return finish(kExitOk);
 }
 
 int GameApp::reportReplay() {
@@ -106,6 +166,10 @@ int runGame(int argc, char** argv) {
   try {
 #ifdef SD_HAVE_WINDOW
     if (!o.headless && !displayAvailable()) {
+      if (!o.screenshot.empty()) {
+        std::fprintf(stderr, "stuntdrive: --screenshot needs a display, and none was found\n");
+        return kBadArgument;
+      }
       std::fprintf(stderr,
                    "stuntdrive: no display found; running headless instead (use --headless "
                    "to say so, or run under a desktop or xvfb-run)\n");
@@ -125,13 +189,16 @@ int runGame(int argc, char** argv) {
 #ifdef SD_HAVE_WINDOW
     if (!app.loadFirstScene()) return 1;
     installDesktopOpener(app.engine());
-    return runWindowed(app.engine(), o);
+    return app.finish(runWindowed(app.engine(), o));
 #else
     return app.runHeadless();
 #endif
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "stuntdrive: %s\n", e.what());
-    return 2;
+    return kBadArgument;
+  } catch (const BadArgument& e) {
+    std::fprintf(stderr, "stuntdrive: %s\n", e.what());
+    return kBadArgument;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "stuntdrive: %s\n", e.what());
     return 1;

@@ -26,13 +26,21 @@ class GameApp {
   int runHeadless();
   // The scene to start with: --scene, else the menu, else the demo.
   std::string firstScene() const;
+  // Ends the run: a last backup of the progress, the events stream flushed.
+  // Returns `code`, or the code that says what failed on the way (progress not
+  // saved, events lost).
+  int finish(int code);
 
  private:
+  void onStoreError(const std::string& line);
+  void backUpProgress();
   // Prints the outcome of --replay; the exit code (1 when there was nothing to
   // replay or it did not finish).
   int reportReplay();
 
   Options options_;
+  bool saveFailed_ = false;    // a write of the progress did not reach the disk
+  bool saveLogged_ = false;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<ScriptRunner> script_;
 };

@@ -1,7 +1,9 @@
 // The command line of the stuntdrive executable.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,19 @@ struct Options {
   // "progress" subcommand
   std::string progressAction;  // show | export | import | reset
   std::string progressFile;
+  bool progressMerge = false;
+};
+
+// Exit codes of the program (app/README.md lists them).
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitError = 1;       // the run could not start or failed
+inline constexpr int kBadArgument = 2;     // a bad option or script: nothing ran
+inline constexpr int kExitNotSaved = 3;    // the run ended, but progress could not be saved
+
+// A bad value found after parsing (a vehicle the content does not have, an
+// events file that cannot be opened): the program ends with kBadArgument.
+struct BadArgument : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // Parses argv. Returns an exit code when the program should stop at once

@@ -23,8 +23,16 @@ int runProgressCommand(const Options& o);
 
 // The store's entries as a JSON object text, sorted by key.
 std::string storeToJson(const Store& s);
-// Replaces the store's entries with those of a JSON object text. Throws
-// std::runtime_error naming the bad key or value; then nothing is changed.
-void storeFromJson(Store& s, const std::string& text);
+// The largest file `progress import` reads; a saved game is a few hundred bytes.
+inline constexpr size_t kMaxImportBytes = 1024 * 1024;
+
+enum class ImportMode { Replace, Merge };
+
+// Replaces the store's entries with those of a JSON object text (Merge: sets them
+// over the present ones), in one transaction. Only keys the game saves, each with
+// a value of its type and range (game/progress/save_keys.h), are accepted: else
+// it throws std::runtime_error naming the keys and reasons, and nothing changes.
+// Returns the number of entries imported.
+size_t storeFromJson(Store& s, const std::string& text, ImportMode mode = ImportMode::Replace);
 
 }  // namespace sd

@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -40,7 +41,10 @@ std::vector<ScriptAction> parseScript(const std::string& text, const std::string
     if (!(ls >> timeText)) throw fail("missing time");
     char* end = nullptr;
     a.at = std::strtod(timeText.c_str(), &end);
-    if (!end || *end != '\0' || a.at < 0) throw fail("bad time '" + timeText + "'");
+    if (!end || end == timeText.c_str() || *end != '\0' || !std::isfinite(a.at) || a.at < 0 ||
+        a.at > kMaxScriptTime)
+      throw fail("bad time '" + timeText + "' (seconds, a finite number from 0 to " +
+                 std::to_string(static_cast<int>(kMaxScriptTime)) + ")");
     std::string verb;
     if (!(ls >> verb)) throw fail("missing action");
     if (verb == "key") {
@@ -63,6 +67,8 @@ std::vector<ScriptAction> parseScript(const std::string& text, const std::string
       rest.erase(0, rest.find_first_not_of(" \t"));
       rest.erase(rest.find_last_not_of(" \t\r") + 1);
       if (!rest.empty()) a.arg = parseArg(rest);
+      if (a.arg && a.arg->isNumber() && !std::isfinite(a.arg->asNumber()))
+        throw fail("the argument '" + rest + "' is not a finite number");
     } else if (verb == "app") {
       std::string state;
       if (!(ls >> state) || (state != "background" && state != "foreground"))

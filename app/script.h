@@ -30,6 +30,9 @@ struct ScriptAction {
   std::optional<Value> arg;
 };
 
+// The latest time a script line may name: about a year of play.
+inline constexpr double kMaxScriptTime = 32000000;
+
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -1,5 +1,6 @@
 #include "engine/event_log.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -60,18 +61,29 @@ void appendValue(std::string& out, const EventValue& v) {
 }
 }  // namespace
 
-void EventLog::openFile(const std::string& path) {
+bool EventLog::openFile(const std::string& path) {
   if (ownsFile_ && out_) std::fclose(out_);
   ownsFile_ = false;
   out_ = nullptr;
-  if (path.empty()) return;
+  writeError_ = 0;
+  if (path.empty()) return true;
   if (path == "-") {
     out_ = stdout;
-    return;
+    return true;
   }
   out_ = std::fopen(path.c_str(), "w");
   ownsFile_ = out_ != nullptr;
-  if (!out_) std::fprintf(stderr, "stuntdrive: cannot write events to %s\n", path.c_str());
+  if (!out_) {
+    std::fprintf(stderr, "stuntdrive: cannot write events to %s (%s)\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+std::string EventLog::finish() {
+  if (out_ && std::fflush(out_) != 0 && writeError_ == 0) writeError_ = errno ? errno : EIO;
+  return writeError_ ? std::strerror(writeError_) : "";
 }
 
 EventLog::~EventLog() {
@@ -101,9 +113,10 @@ void EventLog::emit(std::string_view type, const std::vector<EventField>& fields
   }
   line += '}';
   if (out_) {
-    std::fputs(line.c_str(), out_);
-    std::fputc('\n', out_);
-    if (out_ == stdout) std::fflush(out_);
+    line += '\n';
+    const bool ok = std::fputs(line.c_str(), out_) >= 0 && (out_ != stdout || std::fflush(out_) == 0);
+    if (!ok && writeError_ == 0) writeError_ = errno ? errno : EIO;
+    line.pop_back();
   }
   if (recording_) lines_.push_back(line);
   for (auto& l : listeners_) l(type, line);

@@ -41,7 +41,11 @@ class Clock;
 class EventLog {
  public:
   // Where lines go: a file (or stdout), and/or kept in memory (tests).
-  void openFile(const std::string& pathOrDash);
+  // False (with a line on stderr) when the file cannot be opened for writing.
+  bool openFile(const std::string& pathOrDash);
+  // Flushes the file; "" when every line reached it, else the reason they did not
+  // (a full disk): a run whose stream was lost must not look like a good one.
+  std::string finish();
   void setRecording(bool on) { recording_ = on; }
   void setClock(const Clock* c) { clock_ = c; }
   ~EventLog();
@@ -68,6 +72,7 @@ class EventLog {
  private:
   FILE* out_ = nullptr;
   bool ownsFile_ = false;
+  int writeError_ = 0;  // errno of the first failed write
   bool recording_ = false;
   bool quietErrors_ = false;
   const Clock* clock_ = nullptr;

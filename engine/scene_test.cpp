@@ -194,6 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "prefab include cycle: Ping -> Pong -> Ping"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A method's int argument from a script or a binding is checked like a field:
+// 1e20 once became -2147483648 coins.
+TEST(Registry, CallArgumentsMustFitTheParameter) {
+  Probe p;
+  const Value three(3), huge(1e20), half(2.5);
+  Registry::call(p, "Add", &three);
+  EXPECT_EQ(p.count, 3);
+  for (const Value* bad : {&huge, &half}) {
+    EXPECT_THROW(Registry::call(p, "Add", bad), LoadError) << bad->dump();
+    EXPECT_EQ(p.count, 3);
+  }
+}
+
 // Nesting past the limit is an error naming the file, however it is nested;
 // the game's deepest files are far below it.
 TEST(SceneLoader, RefusesNestingPastTheDepthLimit) {

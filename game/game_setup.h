@@ -2,6 +2,7 @@
 // command-line choices (level, vehicle, character, autopilot, device clock).
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace sd {
@@ -21,5 +22,11 @@ struct GameStartOptions {
 };
 
 void setUpGame(Engine& engine, const GameStartOptions& options);
+
+// "" when the level, vehicle, character and race track chosen exist in the game's content
+// (`contentDir`); else one line for the player ("--vehicle 99: there are 12
+// vehicles (0 to 11)"). Counts that cannot be read from the content are not checked.
+std::string checkStartOptions(const std::filesystem::path& contentDir,
+                              const GameStartOptions& options);
 
 }  // namespace sd

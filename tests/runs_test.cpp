@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "app/game_app.h"
@@ -14,6 +15,10 @@
 #include "engine/testing/testing.h"
 #include "game/autopilot/autopilot.h"
 #include "game/frontend/selection.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+#include "game/play/game_manager.h"
+#include "game/runs/ghost_car.h"
 #include "game/runs/level_run.h"
 #include "game/runs/run_records.h"
 
@@ -86,6 +91,58 @@ TEST_F(BestRun, TheGhostReplayMeetsTheFinishWithinOneStep) {
   ASSERT_TRUE(s.recordedSeconds);
   EXPECT_NEAR(*s.recordedSeconds, recorded_, 1e-9);
   EXPECT_LE(std::abs(*s.finishedSeconds - recorded_), e->clock().fixedDeltaTime() + 1e-9);
+}
+
+bool touchesAnything(const GameObject& o) {
+  if (o.getComponent<Collider>() || o.getComponent<RigidBody>()) return true;
+  for (const GameObject* c : o.children())
+    if (touchesAnything(*c)) return true;
+  return false;
+}
+
+// The next attempt at the level races the best run's ghost, which can be hidden.
+TEST_F(BestRun, TheGhostDrivesTheBestRunUntilHidden) {
+  auto e = engineOn(dir_->path, true);
+  startLevel(*e);
+  e->tick(1.0 / 60.0);
+  GhostCar* ghost = GhostCar::instance.get();
+  ASSERT_TRUE(ghost && ghost->hasRun());
+  ASSERT_NE(ghost->body(), nullptr);
+  EXPECT_FALSE(touchesAnything(*ghost->body())) << "the ghost must not collide or trigger";
+  EXPECT_FALSE(ghost->showing()) << "nothing to show before the countdown ends";
+
+  // The player stays at the start; the ghost leaves without them.
+  const glm::vec3 start = GameManager::instance->player->transform().position();
+  e->run(8.0);
+  ASSERT_TRUE(LevelRun::instance->running());
+  EXPECT_TRUE(ghost->showing());
+  EXPECT_GT(glm::distance(ghost->body()->transform().position(), start), 10.0f);
+
+  ghost->ToggleGhost();
+  e->run(0.1);
+  EXPECT_FALSE(ghost->showing());
+  EXPECT_EQ(e->store().getInt("GhostHidden"), 1);
+  ghost->ToggleGhost();
+  e->run(0.1);
+  EXPECT_TRUE(ghost->showing());
+}
+
+// A damaged ghost file costs the ghost, nothing else.
+TEST(GhostFileInPlay, ADamagedFileIsRefusedAndTheLevelPlays) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(runs::ghostPath(dir.path, kLevel).parent_path());
+  std::ofstream(runs::ghostPath(dir.path, kLevel), std::ios::binary) << "SDGH\x01\x00 and then nonsense, long enough";
+  auto e = engineOn(dir.path);
+  e->events().setRecording(true);
+  startLevel(*e);
+  e->run(6.0);
+  ASSERT_NE(GhostCar::instance.get(), nullptr);
+  EXPECT_FALSE(GhostCar::instance->hasRun());
+  ASSERT_TRUE(LevelRun::instance->running()) << "the level goes on";
+  bool logged = false;
+  for (const auto& line : e->events().linesOfType("log"))
+    logged = logged || line.find("refused") != std::string::npos;
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(BestRun, TheReplayCommandPrintsTheTimeAndSavesNothing) {

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -170,7 +173,124 @@ fs::path moveAside(const fs::path& file, std::string* error) {
   return aside;
 }
 
+uint32_t be32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+bool readAll(const fs::path& p, std::string* out, size_t limit) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  out->assign(limit, '\0');
+  in.read(out->data(), static_cast<std::streamsize>(limit));
+  out->resize(static_cast<size_t>(in.gcount()));
+  return true;
+}
+
+// The write-ahead log's running checksum over `n` bytes (a multiple of 8).
+void walChecksum(bool bigEndian, const unsigned char* p, size_t n, uint32_t& s1, uint32_t& s2) {
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    uint32_t x0, x1;
+    if (bigEndian) {
+      x0 = be32(p + i);
+      x1 = be32(p + i + 4);
+    } else {
+      std::memcpy(&x0, p + i, 4);
+      std::memcpy(&x1, p + i + 4, 4);
+    }
+    s1 += x0 + s2;
+    s2 += x1 + s1;
+  }
+}
+
+// Damage SQLite itself would pass over in silence, losing progress: a main file
+// cut short, and a -wal whose saved transactions are interrupted by a bad frame
+// (SQLite keeps only what precedes it). A torn last frame, as a kill leaves it,
+// is not damage. "" when the files look whole.
+std::string silentDamage(const fs::path& file) {
+  std::string bytes;
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  const bool database = !ec && size >= 100 && readAll(file, &bytes, 100) && bytes.size() == 100 &&
+                    bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0;
+  // Not a database at all: SQLite says so itself.
+  if (!ec && size > 0 && !database) return "";
+  if (database) {
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    uint32_t pageSize = (uint32_t{h[16]} << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize >= 512 && size % pageSize != 0)
+      return "the file is cut short (" + std::to_string(size) + " bytes, not whole pages)";
+    const uint32_t pages = be32(h + 28);
+    if (pageSize >= 512 && be32(h + 24) == be32(h + 92) && uint64_t{pages} * pageSize > size)
+      return "the file is cut short (" + std::to_string(size) + " bytes of " +
+             std::to_string(uint64_t{pages} * pageSize) + ")";
+  }
+
+  const fs::path wal = withSuffix(file, "-wal");
+  const auto walSize = fs::file_size(wal, ec);
+  if (ec || walSize == 0) return "";
+  constexpr size_t kMaxWal = 64u << 20;
+  if (!readAll(wal, &bytes, kMaxWal)) return "";
+  const auto* w = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 32) return "its -wal journal is cut short";
+  const uint32_t magic = be32(w);
+  if (magic != 0x377f0682 && magic != 0x377f0683) return "its -wal journal has no valid header";
+  const bool bigEndian = magic & 1;
+  uint32_t s1 = 0, s2 = 0;
+  walChecksum(bigEndian, w, 24, s1, s2);
+  if (s1 != be32(w + 24) || s2 != be32(w + 28)) return "its -wal journal has a damaged header";
+  const uint32_t pageSize = be32(w + 8);
+  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+    return "its -wal journal has a damaged header";
+  const uint32_t salt1 = be32(w + 16), salt2 = be32(w + 20);
+  const size_t frame = 24 + size_t{pageSize};
+  auto ours = [&](size_t off) { return be32(w + off + 8) == salt1 && be32(w + off + 12) == salt2; };
+  for (size_t off = 32; off + 24 <= bytes.size(); off += frame) {
+    if (!ours(off)) return "";  // the end of this generation of the log
+    if (off + frame > bytes.size()) {
+      // A frame header without its page is where a kill stopped; part of a page
+      // is a file cut short.
+      return off + 24 == bytes.size() ? "" : "its -wal journal is cut short";
+    }
+    walChecksum(bigEndian, w + off, 8, s1, s2);
+    walChecksum(bigEndian, w + off + 24, pageSize, s1, s2);
+    if (s1 == be32(w + off + 16) && s2 == be32(w + off + 20)) continue;
+    // A bad frame: damage if a saved transaction follows it, else a torn tail.
+    for (size_t later = off + frame; later + frame <= bytes.size(); later += frame)
+      if (ours(later) && be32(w + later + 4) != 0)
+        return "its -wal journal is damaged (frame " + std::to_string((off - 32) / frame) + ")";
+    return "";
+  }
+  return "";
+}
+
+constexpr const char* kBackupInfix = ".backup-";
+
+// "20261225T011500Z" as "2026-12-25 01:15 UTC".
+std::string readableStamp(const std::string& stamp) {
+  if (stamp.size() < 16) return stamp;
+  return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " +
+         stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + " UTC";
+}
+
 }  // namespace
+
+std::vector<StoreBackup> listBackups(const fs::path& file) {
+  std::vector<StoreBackup> out;
+  std::error_code ec;
+  const std::string prefix = file.filename().string() + kBackupInfix;
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
+    const std::string stamp = name.substr(prefix.size());
+    if (stamp.size() < 16 || stamp.find('.') != std::string::npos) continue;  // not a .part file
+    out.push_back({it->path(), stamp, readableStamp(stamp)});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const StoreBackup& a, const StoreBackup& b) { return a.stamp > b.stamp; });
+  return out;
+}
 
 struct SqliteStore::Attempt {
   Outcome outcome = Outcome::Unavailable;
@@ -308,7 +428,13 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, std::string
   const std::string name = file.string();
   const std::string noSave = "; progress will not be saved this session";
   try {
-    Attempt first = attempt(file);
+    Attempt first;
+    if (std::string damage = present(file) ? silentDamage(file) : ""; !damage.empty()) {
+      first.outcome = Outcome::Damaged;
+      first.reason = damage;
+    } else {
+      first = attempt(file);
+    }
     if (first.outcome == Outcome::Ok) {
       result = std::move(first.store);
       if (first.skipped > 0) {
@@ -329,12 +455,34 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& file, std::string
         line += " and could not be moved aside (" + moveError + ")" + noSave;
       } else {
         line += "; moved aside to " + aside.string();
-        Attempt fresh = attempt(file);
-        if (fresh.outcome == Outcome::Ok) {
-          result = std::move(fresh.store);
-          line += "; starting fresh";
+        // The newest backup that opens cleanly takes its place.
+        std::string restored;
+        for (const StoreBackup& b : listBackups(file)) {
+          std::error_code ec;
+          fs::copy_file(b.path, file, fs::copy_options::overwrite_existing, ec);
+          if (ec) continue;
+          if (silentDamage(file).empty()) {
+            Attempt fromBackup = attempt(file);
+            if (fromBackup.outcome == Outcome::Ok) {
+              result = std::move(fromBackup.store);
+              restored = b.when;
+              break;
+            }
+          }
+          for (const char* c : {"", "-wal", "-shm", "-journal"}) fs::remove(withSuffix(file, c), ec);
+        }
+        if (result) {
+          line += "; restored the backup of " + restored;
+          result->restoredFrom_ = restored;
         } else {
-          line += "; a fresh store could not be created (" + fresh.reason + ")" + noSave;
+          Attempt fresh = attempt(file);
+          if (fresh.outcome == Outcome::Ok) {
+            result = std::move(fresh.store);
+            result->restoredFrom_ = "-";
+            line += "; no backup to restore, starting fresh";
+          } else {
+            line += "; a fresh store could not be created (" + fresh.reason + ")" + noSave;
+          }
         }
       }
     }
@@ -354,6 +502,68 @@ SqliteStore::~SqliteStore() {
   sqlite3_finalize(delete_);
   sqlite3_finalize(clear_);
   if (db_) sqlite3_close(db_);
+}
+
+std::string SqliteStore::backup(int keep) {
+  const std::string stamp = utcStamp();
+  const fs::path target = withSuffix(file_, kBackupInfix + stamp);
+  const fs::path part = withSuffix(target, ".part");
+  std::error_code ec;
+  fs::remove(part, ec);
+  sqlite3* dest = nullptr;
+  int rc = sqlite3_open_v2(part.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::string error;
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", db_, "main");
+    if (b) {
+      rc = sqlite3_backup_step(b, -1);
+      sqlite3_backup_finish(b);
+      if (rc != SQLITE_DONE) error = sqlite3_errstr(rc);
+    } else {
+      error = sqlite3_errmsg(dest);
+    }
+    // A backup is one plain file, whole on its own.
+    if (error.empty() &&
+        sqlite3_exec(dest, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+      error = sqlite3_errmsg(dest);
+  } else {
+    error = sqlite3_errstr(rc);
+  }
+  if (dest && sqlite3_close(dest) != SQLITE_OK && error.empty()) error = "cannot close the copy";
+  if (error.empty()) {
+    fs::rename(part, target, ec);
+    if (ec) error = ec.message();
+  }
+  if (!error.empty()) {
+    fs::remove(part, ec);
+    return "progress store: backup to " + target.string() + " failed (" + error + ")";
+  }
+  std::vector<StoreBackup> all = listBackups(file_);
+  for (size_t i = static_cast<size_t>(std::max(keep, 1)); i < all.size(); ++i) fs::remove(all[i].path, ec);
+  return "";
+}
+
+std::string restoreBackup(const fs::path& file, const StoreBackup& b) {
+  std::error_code ec;
+  if (!fs::is_regular_file(b.path, ec)) return b.path.string() + " is gone";
+  {
+    // The backup must be a store this game can open, or nothing is replaced.
+    const fs::path check = withSuffix(file, ".restore-check");
+    fs::copy_file(b.path, check, fs::copy_options::overwrite_existing, ec);
+    if (ec) return ec.message();
+    std::string line;
+    std::unique_ptr<SqliteStore> s = SqliteStore::open(check, &line);
+    const bool ok = s && line.empty();
+    s.reset();
+    for (const char* c : {"", "-wal", "-shm", "-journal"}) fs::remove(withSuffix(check, c), ec);
+    for (const StoreBackup& d : listBackups(check)) fs::remove(d.path, ec);
+    if (!ok) return b.path.string() + " is not a usable backup" + (line.empty() ? "" : " (" + line + ")");
+  }
+  // The present file is kept, as a damaged one would be, then the backup copied in.
+  std::string moveError;
+  if (present(file) && moveAside(file, &moveError).empty()) return moveError;
+  fs::copy_file(b.path, file, fs::copy_options::overwrite_existing, ec);
+  return ec ? ec.message() : "";
 }
 
 int32_t SqliteStore::getInt(std::string_view key, int32_t def) const {

@@ -17,11 +17,12 @@
 // fails with "database is locked" (nothing is moved). For the same reason, close
 // a store (destroy it) before opening the same file again.
 //
-// A file that is not ours to use (not a database, corrupt, another layout, or a
-// schema version newer than kSchemaVersion) is never written to: it is renamed to
+// A file that is not ours to use (not a database, corrupt, cut short, a -wal with
+// a damaged frame before saved ones, another layout, or a schema version newer
+// than kSchemaVersion) is never written to: it is renamed to
 // "<file>.damaged-<UTC YYYYMMDDTHHMMSSZ>" together with its -wal/-shm/-journal
-// companions (a name already taken gets -1, -2, ...), and a fresh store starts in
-// its place. A file that merely cannot be
+// companions (a name already taken gets -1, -2, ...), and the newest backup that
+// opens cleanly is restored in its place (see backup()), else a fresh store starts. A file that merely cannot be
 // opened right now (locked by another process, no permission, I/O error) is left
 // exactly where it is.
 #pragma once
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/store/store.h"
 
@@ -74,6 +76,16 @@ class SqliteStore final : public Store {
   void setErrorHandler(ErrorHandler h) { errorHandler_ = std::move(h); }
   // True while the last write did not reach the file.
   bool failing() const { return failing_; }
+
+  // Copies the store, as it is on disk, into "<file>.backup-<UTC stamp>" with
+  // SQLite's online backup (written aside, then renamed: a kill leaves no half
+  // backup), and removes all but the newest `keep`. "" or one line for the log.
+  std::string backup(int keep = kBackupsKept);
+  static constexpr int kBackupsKept = 3;
+  // When open() found the file damaged: the readable time of the backup it
+  // restored, or "-" when there was none and the store starts fresh. "" when the
+  // file was fine.
+  const std::string& restoredFrom() const { return restoredFrom_; }
   const std::filesystem::path& file() const { return file_; }
 
  private:
@@ -100,7 +112,19 @@ class SqliteStore final : public Store {
   bool txFailed_ = false;  // a statement of the current transaction failed
   bool resync_ = false;    // the file missed writes: rewrite it from memory next time
   std::string txMessage_;
+  std::string restoredFrom_;
 };
+
+struct StoreBackup {
+  std::filesystem::path path;
+  std::string stamp;  // UTC, "20261225T011500Z"
+  std::string when;   // "2026-12-25 01:15 UTC"
+};
+// The backups of the store in `file`, newest first.
+std::vector<StoreBackup> listBackups(const std::filesystem::path& file);
+// Makes `b` the store in `file` (which must not be open): the backup is checked
+// first, the present file is moved aside as a damaged one would be. "" or why not.
+std::string restoreBackup(const std::filesystem::path& file, const StoreBackup& b);
 
 // What the game calls at start: the progress store in `file`, or, when no file can
 // be used, an in-memory store so that play goes on without saving. `onWriteError`

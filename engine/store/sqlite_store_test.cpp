@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -337,6 +338,192 @@ TEST_F(SqliteStoreTest, DataDirIsCreatedOrRefused) {
   std::string why;
   EXPECT_FALSE(ensureDataDir(dir / "file", &why));
   EXPECT_NE(why.find("file"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace sd
+
+namespace sd {
+namespace {
+
+// A kill-like copy of the store's files while it is open: the main file and the
+// -wal as they stand, uncheckpointed.
+struct Snapshot {
+  std::string main, wal;
+};
+Snapshot snapshot(const fs::path& file) {
+  return {readFile(file), readFile(file.string() + "-wal")};
+}
+
+struct Restore {
+  const char* name;
+  // Damages the files of a store last seen as `s` (the store is closed).
+  std::function<void(const fs::path& file, const Snapshot& s)> damage;
+  const char* says;
+};
+
+class RestoreFromBackup : public SqliteStoreTest, public ::testing::WithParamInterface<Restore> {};
+
+// An evening of play: the backup at the last scene switch holds Day 2 and 5
+// levels; later writes live in the -wal only (the game was killed, say). The
+// damage is found, the files are moved aside untouched, the backup comes back,
+// and the store says from when.
+TEST_P(RestoreFromBackup, TheNewestGoodBackupReplacesADamagedSave) {
+  Snapshot snap;
+  {
+    auto s = open();
+    s->setInt("Day", 1);
+    ASSERT_EQ(s->backup(), "");  // an older one
+    s->setMany({{"Day", int32_t{2}}, {"LevelsCompleted", int32_t{5}}});
+    ASSERT_EQ(s->backup(), "");
+    for (int i = 6; i <= 7; ++i) s->setInt("LevelsCompleted", i);
+    for (int i = 0; i < 40; ++i) s->setString("Filler" + std::to_string(i), std::string(500, 'x'));
+    snap = snapshot(file);
+    ASSERT_GT(snap.wal.size(), 4096u);
+  }
+  const auto backups = listBackups(file);
+  ASSERT_FALSE(backups.empty());
+  GetParam().damage(file, snap);
+  const std::string damagedMain = readFile(file);
+
+  auto s = open();
+  ASSERT_TRUE(s);
+  EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
+  EXPECT_NE(error.find("restored the backup of " + backups[0].when), std::string::npos) << error;
+  EXPECT_EQ(s->restoredFrom(), backups[0].when);
+  EXPECT_EQ(s->getInt("Day"), 2);
+  EXPECT_EQ(s->getInt("LevelsCompleted"), 5);
+  auto aside = asideFiles();
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(readFile(aside[0]), damagedMain) << "the damaged file is kept byte for byte";
+  // The restored store is a store like any other.
+  s->setInt("Day", 3);
+  s.reset();
+  EXPECT_EQ(open()->getInt("Day"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RestoreFromBackup,
+    ::testing::Values(
+        Restore{"MainFile",
+                [](const fs::path& f, const Snapshot&) {
+                  std::string bytes = readFile(f);
+                  for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
+                  writeFile(f, bytes);
+                },
+                "is damaged"},
+        Restore{"Wal",
+                [](const fs::path& f, const Snapshot& s) {
+                  // The kill-time files, with one byte of the first logged page flipped:
+                  // SQLite would quietly drop everything after it.
+                  writeFile(f, s.main);
+                  std::string wal = s.wal;
+                  wal[32 + 24 + 100] ^= 0x5a;
+                  writeFile(f.string() + "-wal", wal);
+                },
+                "-wal journal is damaged"},
+        Restore{"CutByOneByte",
+                [](const fs::path& f, const Snapshot&) {
+                  fs::resize_file(f, fs::file_size(f) - 1);
+                },
+                "cut short"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A kill leaves torn frames at the end of the -wal; they are not damage.
+TEST_F(SqliteStoreTest, AKilledSessionsJournalIsNotDamage) {
+  Snapshot snap;
+  {
+    auto s = open();
+    for (int i = 0; i < 20; ++i) s->setInt("LevelsCompleted", i);
+    snap = snapshot(file);
+  }
+  writeFile(file, snap.main);
+  // A frame header written, its page not yet.
+  std::string wal = snap.wal + snap.wal.substr(32, 24);
+  writeFile(file.string() + "-wal", wal);
+  auto s = open();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(s->getInt("LevelsCompleted"), 19);
+  EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(SqliteStoreTest, BackupsRollAndADamagedOneIsPassedOver) {
+  auto s = open();
+  s->setInt("TotalCoins", 10);
+  // Three backups from three moments (renamed as if taken a second apart).
+  for (int i = 0; i < 4; ++i) {
+    s->setInt("TotalCoins", 10 + i);
+    ASSERT_EQ(s->backup(), "");
+    auto b = listBackups(file);
+    fs::rename(b[0].path, file.string() + ".backup-2026122" + std::to_string(i) + "T000000Z");
+  }
+  s->setInt("TotalCoins", 20);
+  ASSERT_EQ(s->backup(2), "");
+  auto all = listBackups(file);
+  ASSERT_EQ(all.size(), 2u) << "only the newest are kept";
+  s.reset();
+  writeFile(all[0].path, "not a database");  // the newest backup is no good
+  writeFile(file, "not a database either");
+  s = open();
+  EXPECT_EQ(s->restoredFrom(), all[1].when);
+  EXPECT_EQ(s->getInt("TotalCoins"), 13);
+  // And by hand: restoreBackup puts a chosen backup back, keeping the present file.
+  s->setInt("TotalCoins", 99);
+  s.reset();
+  EXPECT_NE(restoreBackup(file, all[0]), "") << "a damaged backup is refused";
+  EXPECT_EQ(open()->getInt("TotalCoins"), 99);
+  EXPECT_EQ(restoreBackup(file, all[1]), "");
+  EXPECT_EQ(open()->getInt("TotalCoins"), 13);
+}
+
+// A disk that fills up: the failure is reported once, the session keeps its
+// values, and the next write after room is made saves everything it missed.
+TEST_F(SqliteStoreTest, AFailedWriteIsReportedOnceAndRetriedWithTheNext) {
+  auto s = open();
+  s->setInt("TotalCoins", 1);
+  std::vector<std::string> reports;
+  s->setErrorHandler([&](const std::string& line) { reports.push_back(line); });
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tight = old;
+  tight.rlim_cur = 0;  // no file may grow: the -wal cannot take a frame
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  // Big enough that no frame fits in what the -wal already holds.
+  const std::string big(20000, 'b');
+  s->setMany({{"TotalCoins", int32_t{2}}, {"Big", big}});
+  s->setInt("TotalHealth", 5);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  EXPECT_TRUE(s->failing());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("progress may not be saved"), std::string::npos) << reports[0];
+  EXPECT_EQ(s->getInt("TotalCoins"), 2) << "the session goes on with what it wrote";
+
+  s->setInt("LevelsCompleted", 1);
+  EXPECT_FALSE(s->failing());
+  s.reset();
+  s = open();
+  EXPECT_EQ(s->getInt("TotalCoins"), 2);
+  EXPECT_EQ(s->getString("Big"), big);
+  EXPECT_EQ(s->getInt("TotalHealth"), 5);
+  EXPECT_EQ(s->getInt("LevelsCompleted"), 1);
+}
+
+TEST_F(SqliteStoreTest, ATransactionIsSavedAsOneWhenItEnds) {
+  auto s = open();
+  {
+    Store::Transaction t(*s);
+    s->setInt("TotalCoins", 500);
+    {
+      Store::Transaction inner(*s);
+      s->setString("LastRewardTime", "x");
+    }
+    EXPECT_EQ(s->getInt("TotalCoins"), 500) << "reads see the new value at once";
+  }
+  s.reset();
+  s = open();
+  EXPECT_EQ(s->getInt("TotalCoins"), 500);
+  EXPECT_EQ(s->getString("LastRewardTime"), "x");
 }
 
 }  // namespace

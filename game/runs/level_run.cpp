@@ -19,6 +19,9 @@ GameObject* playerCar() {
   return gm && gm->player ? gm->player.get() : nullptr;
 }
 
+// Further than the car settles on its springs at the start, metres.
+constexpr float kLeftStart = 0.5f;
+
 int currentLevel() { return playState().levelIndex; }
 
 void setText(const Ref<Text>& t, const std::string& s) {
@@ -59,8 +62,15 @@ void LevelRun::startRun() {
 }
 
 void LevelRun::onPhysicsStep() {
-  if (!running_) return;
   GameObject* car = playerCar();
+  if (!running_ && !finished_ && car && !replay_) {
+    // The car can be driven while the countdown runs: leaving the start point
+    // starts the clock as surely as the end of the countdown does.
+    const glm::vec3 p = car->transform().position();
+    if (!startPoint_) startPoint_ = p;
+    if (glm::distance(glm::vec2(p.x, p.z), glm::vec2(startPoint_->x, startPoint_->z)) > kLeftStart) startRun();
+  }
+  if (!running_) return;
   if (replay_) {
     // Steps since the start = the pose this step must end at, minus one.
     if (car) {
@@ -102,6 +112,7 @@ void LevelRun::showResult() {
   const runs::ParTime* par = engine().service<runs::ParTimes>().find(level);
   const runs::Medal medal = par ? runs::medalFor(t, *par) : runs::Medal::None;
   setText(resultMedal, medal == runs::Medal::None ? "-" : runs::medalName(medal));
+  if (resultMedal && medal != runs::Medal::None) resultMedal->color = runs::medalColor(medal);
   if (medalBadge) {
     medalBadge->color = runs::medalColor(medal);
     medalBadge->gameObject().setActive(medal != runs::Medal::None);

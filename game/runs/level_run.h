@@ -2,7 +2,8 @@
 // ghost, and keeps the level's best time.
 //
 // The clock starts when the countdown ends (UIManager calls startRun as the
-// driving controls appear) and stops at the finish trigger (GameManager's
+// driving controls appear), or earlier when the car leaves its start point (a
+// car can be driven while the countdown runs), and stops at the finish trigger (GameManager's
 // LevelCompleted calls finishRun). It counts fixed physics steps, so a run's
 // time is game time, untouched by slow motion or the pause panel. Every step the
 // car's pose is kept; at the finish the run is complete.
@@ -21,6 +22,8 @@
 #pragma once
 
 #include <optional>
+
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "engine/handle.h"
@@ -82,6 +85,7 @@ class LevelRun : public Component {
 
   std::vector<runs::Pose> poses_;
   std::optional<runs::GhostRun> replay_;
+  std::optional<glm::vec3> startPoint_;  // where the car stood at the first step
   uint32_t steps_ = 0;
   bool running_ = false;
   bool finished_ = false;

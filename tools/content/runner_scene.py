@@ -218,7 +218,8 @@ def panels():
         button("Restart", "RESTART", [call(UIM, "UIManager", "onRestart")], color=BLUE),
         button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
         button("Controls", "CONTROLS", [call("Canvas", "ControlSettings", "openSettings")], color=DARK_BLUE),
-    ], size=(520, 500))
+        button("Ghost", "GHOST: ON", [call("Ghost", "GhostCar", "ToggleGhost")], color=DARK_BLUE),
+    ], size=(520, 584))
     control_panel = menu_panel("ControlPanel", "CONTROLS", [
         button("Buttons", "BUTTONS", [call("Canvas", "ControlSettings", "ButtonsControl")], color=BLUE, size=(300, 64)),
         button("Wheel", "STEERING WHEEL", [call("Canvas", "ControlSettings", "SteeringControl")], color=BLUE,
@@ -315,6 +316,8 @@ def build(vehicles, driver_obj, car_objs):
         canvas_with_settings(),
         services.notifications(),
         obj("Starter", components=[comp("CallOnStart", calls=[call(UIM, "UIManager", "ThreeTwoOne")])]),
+        # The best run of the level, driven as a see-through car (no collider).
+        obj("Ghost", components=[comp("GhostCar", toggleLabel="Canvas/PausePanel/Card/Ghost/Label")]),
         obj("LevelRun", components=[comp("LevelRun", timerText="Canvas/HUD/RunClock/Value",
                                          resultTime="Canvas/Complete/Card/Run/YourTime/Value",
                                          resultBest="Canvas/Complete/Card/Run/Best/Value",
