@@ -49,6 +49,7 @@ GameApp::GameApp(const Options& o) : options_(o) {
   engine_ = std::make_unique<Engine>(std::move(cfg));
   if (!o.events.empty() && !engine_->events().openFile(o.events))
     throw BadArgument("--events " + o.events + ": cannot be written");
+  engine_->events().setVerbose(o.verbose);
   for (auto& e : storeErrors) engine_->events().error(e);
   if (auto* saved = dynamic_cast<SqliteStore*>(&engine_->store())) {
     saved->setErrorHandler([this](const std::string& line) { onStoreError(line); });
@@ -118,6 +119,8 @@ int GameApp::finish(int code) {
 
 std::string GameApp::firstScene() const {
   if (!options_.scene.empty()) return options_.scene;
+  // A level asked for on the command line is played at once, window or not.
+  if (options_.level >= 0 && engine_->scenes().exists("RunnerScene")) return "RunnerScene";
   for (const char* s : {"MainMenu", "Demo"})
     if (engine_->scenes().exists(s)) return s;
   return "Demo";

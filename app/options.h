@@ -24,6 +24,8 @@ struct Options {
   std::string screenshot;
   double screenshotAt = 0;
   int benchFrames = 0;
+  bool bench = false;
+  bool verbose = false;     // the game's log lines on the terminal too
   std::string now;          // local start time for the device clock, ISO 8601
   // A race started directly (--race): its type, and -1 for "as saved".
   std::string race;         // "" = no race

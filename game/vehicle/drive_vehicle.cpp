@@ -254,7 +254,7 @@ void DriveVehicle::stepCloseDoor() {
     // Only a handle object that carries the car's record itself shuts the door.
     if (auto* handleCar = handleTrigger->gameObject().getComponent<CarComponents>()) {
       if (handleCar->door) {
-        logError("handleTrigger" + handleCar->door->gameObject().name());
+        logInfo("handleTrigger" + handleCar->door->gameObject().name());
         turnDoor(*handleCar->door, kIdentity, kDoorSpeed);
       }
       if (m_Animator) m_Animator->setBool("DriveCar", false);
