@@ -10,6 +10,7 @@
 #include "game/frontend/selection.h"
 #include "platform/racing/race_settings.h"
 #include "game/runs/level_run.h"
+#include "game/services/settings_file.h"
 #include "platform/notifications/notifications.h"
 
 namespace sd {
@@ -33,6 +34,7 @@ void setUpGame(Engine& engine, const GameStartOptions& o) {
   }
   if (o.replayBest) engine.service<runs::RunSession>().replayBest = true;
   DeviceClock::configure(o.now);  // "" keeps the system clock
+  engine.service<SettingsFile>().applyAtLaunch();
   // Notifications fire on the device clock; a headless run without --now counts
   // its own simulated time from the moment it started, so a scripted stay in the
   // background lasts as long as the script says, not as long as the machine takes.
