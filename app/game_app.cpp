@@ -185,9 +185,9 @@ int runGame(int argc, char** argv) {
     GameApp app(o);
     if (o.headless) return app.runHeadless();
 #ifdef SD_HAVE_WINDOW
-    if (!app.loadFirstScene()) return 1;
     installDesktopOpener(app.engine());
-    return app.finish(runWindowed(app.engine(), o));
+    // The window shows its first pixels before the scene loads.
+    return app.finish(runWindowed(app.engine(), o, [&app] { return app.loadFirstScene(); }));
 #else
     return app.runHeadless();
 #endif
