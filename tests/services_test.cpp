@@ -87,6 +87,9 @@ TEST(PopUps, EachKindShowsItsTextsAndNoClosesWithoutOpeningAnything) {
     m.click(kQuestion + "/Card/No");
     EXPECT_FALSE(m.active(kQuestion));
     EXPECT_EQ(m.forwardClicks(), clicks + 2) << "the opening press and the answer both click";
+    m.click(std::string("Canvas/MainMenu/Side/") + k.button);
+    m.key(Key::Escape);
+    EXPECT_FALSE(m.active(kQuestion)) << "Escape answers no";
   }
   EXPECT_TRUE(m.fields("url", "url").empty());
   EXPECT_FALSE(m.eng->quitRequested()) << "no to exit keeps the game running";
@@ -149,8 +152,8 @@ TEST(MenuSettings, TheSwitchesSurviveTheTripToALevelAndBack) {
   m.click("Canvas/Settings/Panel/Card/Music/Switch");
   EXPECT_TRUE(SettingPanel::isMusicStopped);
   EXPECT_TRUE(m.active("Canvas/Settings/Panel/Card/Music/Cross"));
-  m.click("Canvas/Settings/Panel/Card/Done");
-  EXPECT_FALSE(m.active("Canvas/Settings/Panel"));
+  m.key(Key::Escape);
+  EXPECT_FALSE(m.active("Canvas/Settings/Panel")) << "Escape closes the settings";
 
   MainMenuSelection::levelIndex = 0;
   m.eng->scenes().loadNow("RunnerScene");

@@ -36,6 +36,8 @@ UiRect GUIManager::minimapRect(float w, float h) {
 }
 
 void GUIManager::onLateFrame() {
+  for (const auto& o : hiddenWhile)
+    if (o && o->activeInHierarchy()) return;
   const glm::vec4 tint = MiniMapMaterial ? MiniMapMaterial->color : glm::vec4(1.0f);
   // Render textures are stored bottom row first.
   engine().service<UiSystem>().drawTexture(
@@ -55,6 +57,7 @@ SD_COMPONENT(ScreenResolutionHandler) {
 SD_COMPONENT(GUIManager) {
   t.field("MiniMapTexture", &GUIManager::MiniMapTexture);
   t.field("MiniMapMaterial", &GUIManager::MiniMapMaterial);
+  t.field("hiddenWhile", &GUIManager::hiddenWhile);
 }
 
 SD_COMPONENT(CursorLockHide) {}

@@ -11,13 +11,15 @@
 //                            the upper-left corner: 3% of the screen width from
 //                            the left, 5% of its height from the top, 18% of the
 //                            width wide and 28% of the height tall, every frame
-//                            for the screen size of that frame.
+//                            for the screen size of that frame, except while
+//                            one of its `hiddenWhile` panels is shown.
 //   CursorLockHide           hides the pointer at start and keeps it locked.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/instance.h"
 #include "engine/object.h"
@@ -49,6 +51,9 @@ class GUIManager : public Component {
   std::string MiniMapTexture = "minimap";
   // Tints the map (its colour; white when unset).
   std::shared_ptr<Material> MiniMapMaterial;
+  // The map is drawn over every canvas, so it steps aside while any of these is
+  // shown (the pause dialog, the loading screen, ...).
+  std::vector<Ref<GameObject>> hiddenWhile;
 
   // The minimap's rectangle on a screen of this size, in pixels from the top left.
   static UiRect minimapRect(float screenWidth, float screenHeight);

@@ -176,6 +176,15 @@ TEST(GUIManager, DrawsTheMinimapInTheUpperLeftCornerForTheCurrentScreen) {
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_FLOAT_EQ(drawn[0].screenRect.min.x, 57.6f);
   EXPECT_FLOAT_EQ(drawn[0].screenRect.height(), 302.4f);
+
+  // It steps aside for a panel that would lie under it.
+  GameObject& pause = te->world().create("PausePanel");
+  te->world().findByPath("MiniMap")->getComponent<GUIManager>()->hiddenWhile = {&pause};
+  te.frames(1);
+  EXPECT_TRUE(te->service<UiSystem>().immediateTextures().empty());
+  pause.setActive(false);
+  te.frames(1);
+  EXPECT_EQ(te->service<UiSystem>().immediateTextures().size(), 1u);
 }
 
 TEST(CursorLockHide, HidesThePointerAndKeepsItLocked) {
