@@ -19,6 +19,7 @@ from scene import call, comp, mesh, obj
 from ui import ACCENT, BLUE, GOLD, GREEN, RED, WHITE, canvas, icon, image, node, panel, text
 import prefabs
 import services
+import themes
 
 C = "Canvas"
 MENU = "Menu"
@@ -392,7 +393,7 @@ def sub_mode_panel(vehicles):
                MultiPlayerTracks=[f"{p}/Frames/Frame{i}" for i in range(len(TRACKS))],
                DescriptionText=f"{p}/Description",
                descriptionsSingleMode=["Drive anywhere you like, no clock and no rules.",
-                                       "Pick one of the ten stunt levels."],
+                                       "Fifty stunt levels on five pages: harbour, forest, city, desert and ice."],
                DescriptionsMultiMode=[d for _, _, d in RACES],
                Trackbtns=[f"{p}/Tracks/Track{i}" for i in range(len(TRACKS))],
                # A track shares its unlock with the vehicle of the same index, so it costs the same.
@@ -436,55 +437,65 @@ def medal_badge():
 
 
 def level_panel(level_names):
+    """The level grid: ten levels to a page, one page per theme, each button in
+    its theme's colour."""
     p = f"{C}/LevelPanel"
-    page = f"{p}/Card/Page1"
+    pages = []
     buttons = []
-    for i, name in enumerate(level_names):
-        col, row = i % 5, i // 5
-        buttons.append(node(f"Level{i + 1}", anchor=(0, 0), pos=(30 + col * 174, 24 + row * 178), size=(156, 160),
-                            pivot=(0, 0), comps=[
-                                image(BLUE, radius=20),
-                                text(str(i + 1), 60, WHITE, "center", "middle", bold=True),
-                                comp("Button", interactable=False, onClick=[handler("onSelectLevel", i)]),
-                            ], children=[
-                                # 0: the next level to play.
-                                node("Marker", stretch=True, active=False, children=[
-                                    node("Tag", anchor=(0.5, 0), pos=(0, -12), size=(96, 30), pivot=(0.5, 0),
-                                         comps=[image(GOLD, radius=14), text("PLAY", 18, [0.25, 0.12, 0, 1],
-                                                                               bold=True)]),
-                                ], comps=[pulse(amount=0.04)]),
-                                # 1: locked until the one before is done.
-                                node("Lock", stretch=True, comps=[image([0.05, 0.08, 0.17, 0.94], radius=20)],
-                                     children=[padlock((0, -12), 0.9)]),
-                                # 2: completed.
-                                node("Done", anchor=(0.5, 0), pos=(0, 12), size=(120, 30), pivot=(0.5, 0),
-                                     active=False, children=[
-                                         icon(f"Star{k}", "star", anchor=(0.5, 0.5), pos=(-36 + 36 * k, 0),
-                                              size=(30, 30), color=GOLD) for k in range(3)]),
-                                txt("Name", name, anchor=(0.5, 1), pos=(0, -8), size=(150, 24), pt=16,
-                                    color=[0.9, 0.94, 1, 1], pivot_=(0.5, 1)),
-                                medal_badge(),
-                            ]))
-    # The handler opens on the page of the next level, counted in pages of ten up
-    # to 50 levels; with the ten levels there are, every page index is this page.
-    sheets = [page] * 5
-    card = panel("Card", anchor=(0.5, 0), pos=(0, 190), size=(900, 404), color=CARD, children=[
-        node("Page1", stretch=True, children=buttons),
-    ])
+    for pg in range((len(level_names) + 9) // 10):
+        theme = themes.THEMES[themes.ORDER[min(pg, len(themes.ORDER) - 1)]]
+        col_rgb = theme["color"]
+        face = [col_rgb[0] * 0.75, col_rgb[1] * 0.75, col_rgb[2] * 0.75, 1]
+        kids = [txt("Theme", f"{theme['title'].upper()}  ·  LEVELS {10 * pg + 1}-{min(10 * pg + 10, len(level_names))}",
+                    anchor=(0.5, 0), pos=(0, 8), size=(860, 34), pt=22, bold=True, color=col_rgb, pivot_=(0.5, 0))]
+        for i in range(10 * pg, min(10 * pg + 10, len(level_names))):
+            name = level_names[i]
+            col, row = (i % 10) % 5, (i % 10) // 5
+            kids.append(node(f"Level{i + 1}", anchor=(0, 0), pos=(30 + col * 174, 48 + row * 172), size=(156, 160),
+                             pivot=(0, 0), comps=[
+                                 image(face, radius=20),
+                                 text(str(i + 1), 60, WHITE, "center", "middle", bold=True),
+                                 comp("Button", interactable=False, onClick=[handler("onSelectLevel", i)]),
+                             ], children=[
+                                 # 0: the next level to play.
+                                 node("Marker", stretch=True, active=False, children=[
+                                     node("Tag", anchor=(0.5, 0), pos=(0, -12), size=(96, 30), pivot=(0.5, 0),
+                                          comps=[image(GOLD, radius=14), text("PLAY", 18, [0.25, 0.12, 0, 1],
+                                                                                bold=True)]),
+                                 ], comps=[pulse(amount=0.04)]),
+                                 # 1: locked until the one before is done.
+                                 node("Lock", stretch=True, comps=[image([0.05, 0.08, 0.17, 0.86], radius=20)],
+                                      children=[padlock((0, -12), 0.9)]),
+                                 # 2: completed.
+                                 node("Done", anchor=(0.5, 0), pos=(0, 12), size=(120, 30), pivot=(0.5, 0),
+                                      active=False, children=[
+                                          icon(f"Star{k}", "star", anchor=(0.5, 0.5), pos=(-36 + 36 * k, 0),
+                                               size=(30, 30), color=GOLD) for k in range(3)]),
+                                 txt("Name", name, anchor=(0.5, 1), pos=(0, -8), size=(150, 24), pt=16,
+                                     color=[0.92, 0.95, 1, 1], pivot_=(0.5, 1)),
+                                 medal_badge(),
+                                 # The theme's stripe along the foot of the button.
+                                 node("Stripe", anchor=(0.5, 1), pos=(0, -2), size=(120, 5), pivot=(0.5, 1),
+                                      comps=[image(col_rgb, radius=2, raycast=False)]),
+                             ]))
+            buttons.append(f"{p}/Card/Page{pg + 1}/Level{i + 1}")
+        dots = [node(f"Dot{k + 1}", anchor=(0.5, 1), pos=(-48 + 24 * k, -10), size=(12, 12), pivot=(0.5, 1),
+                     comps=[image(WHITE if k == pg else [1, 1, 1, 0.3], shape="circle", raycast=False)])
+                for k in range((len(level_names) + 9) // 10)]
+        kids += dots
+        pages.append(node(f"Page{pg + 1}", stretch=True, active=(pg == 0), children=kids))
+    card = panel("Card", anchor=(0.5, 0), pos=(0, 180), size=(900, 440), color=CARD, children=pages)
     pivot(card, (0.5, 0))
-    h = comp("LevelSelectionHandler", levelSheets=sheets,
-             levelButtons=[f"{page}/Level{i + 1}" for i in range(len(level_names))])
+    h = comp("LevelSelectionHandler", levelSheets=[f"{p}/Card/Page{k + 1}" for k in range(len(pages))],
+             levelButtons=buttons)
     # Beside the handler: the medal of each button's best time.
     medals = comp("LevelMedals")
-    # One page: the page arrows are wired but hidden until there are more levels.
     return node("LevelPanel", stretch=True, active=False,
                 comps=[image([0.02, 0.03, 0.08, 0.35], shape="rect"), h, medals, fade()], children=[
                     title("Title", "SELECT LEVEL", "Finish a level to unlock the next one."),
                     card,
-                    arrow("PageLeft", [call(p, "LevelSelectionHandler", "Left")], True, (0.5, 0.5), (-520, 40),
-                          active=False),
-                    arrow("PageRight", [call(p, "LevelSelectionHandler", "Right")], False, (0.5, 0.5), (520, 40),
-                          active=False),
+                    arrow("PageLeft", [call(p, "LevelSelectionHandler", "Left")], True, (0.5, 0.5), (-520, 40)),
+                    arrow("PageRight", [call(p, "LevelSelectionHandler", "Right")], False, (0.5, 0.5), (520, 40)),
                     back_button([handler("onLevelBack")]),
                 ])
 
@@ -858,7 +869,8 @@ def build(vehicles, characters, level_names):
         loading(),
     ])
     objects = environment() + [
-        obj("AdFacade", components=[comp("AdInitializer"), comp("HouseAdMediation")]),
+        # House adverts are the game's own: they start at once, so the banner shows with the menu.
+        obj("AdFacade", components=[comp("AdInitializer"), comp("HouseAdMediation", initDelay=0.05)]),
         obj("DailyRewards", components=[comp("DailyRewards", rewards=DAILY_COINS)]),
         services.notifications(),
         obj("Sounds", children=[

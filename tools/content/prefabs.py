@@ -159,7 +159,8 @@ def pickups():
 
     def pickup(name, tag, mesh_name, material, radius=1.3):
         return obj(name, tag=tag, components=[sphere_collider(radius, trigger=True)],
-                   children=[obj("Model", scale=1.6, components=[mesh(mesh_name, material)])])
+                   children=[obj("Model", scale=1.6, components=[mesh(mesh_name, material),
+                                                                 comp("AutoRotate", speed=120)])])
     return {
         "Star": pickup("Star", "Star", "star", "gold"),
         "Heart": pickup("Heart", "Hearth", "heart", "heart"),

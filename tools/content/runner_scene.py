@@ -13,15 +13,8 @@ MAP_RIGHT = 0.21
 
 
 def environment():
+    # Sun, sky and sea belong to each level (its theme's look; see themes.py).
     return [
-        obj("Sun", rotation=[50, 35, 0],
-            components=[comp("Light", color=[1.0, 0.96, 0.88], intensity=1.15, shadows=True)]),
-        obj("Sky", components=[comp("RenderSettings", skyTop=[0.22, 0.46, 0.86], skyHorizon=[0.72, 0.86, 0.98],
-                                    skyBottom=[0.30, 0.50, 0.62], fog=True, fogFromSky=True, fogStart=150,
-                                    fogEnd=900, ambientSky=[0.62, 0.72, 0.90], ambientGround=[0.35, 0.33, 0.28],
-                                    ambientIntensity=0.75, shadowDistance=120)]),
-        obj("Ocean", position=[0, 0, 300],
-            components=[comp("WaterSurface", size=[3000, 3000], waveHeight=0.25, waveLength=14, waveSpeed=1.2)]),
         obj("OceanSound", components=[comp("AudioSource", clip="water_ambient", loop=True, playOnAwake=True,
                                             volume=0.35)]),
     ]
@@ -318,9 +311,14 @@ def nitro_and_brakes():
     ]
 
 
-def build(vehicles, driver_obj, car_objs):
+def build(vehicles, driver_obj, car_objs, courses=None):
+    """The scene; `courses` (if given) receives each level's course prefab by name."""
     lv = [f() for f in levels.LEVELS]
-    level_objs = [c.build() for c in lv]
+    built = [c.build() for c in lv]
+    level_objs = [root for root, _ in built]
+    if courses is not None:
+        for root, course in built:
+            courses[root["name"]] = course
     gm = comp("GameManager",
               cutscenedrift="CutsceneCamera", levels=[f"Level{i + 1}" for i in range(len(lv))],
               PlayerCars=[f"Cars/{v['object']}" for v in vehicles], TpsPlayer="TpsPlayer",
