@@ -47,7 +47,7 @@ class FrameRecorder {
 
 // The one line a benchmark run prints (scripts/bench-window reads its fields):
 //   bench: frames N median M ms p99 P ms max X ms over50 K span S s cpu C cores
-//   first-frame F ms complete D ms peak-memory R MB at WxH, draw calls per frame
+//   cpu-per-frame U ms first-frame F ms complete D ms peak-memory R MB at WxH, draw calls per frame
 //   Q (shadow Z)
 // F: launch to the first frame on screen; D: launch to the scene being complete
 // (its banner shown; "-" when it has none).

@@ -18,6 +18,7 @@
 #include "app/ui_picture_cache.h"
 #include "engine/engine.h"
 #include "engine/gfx/camera.h"
+#include "game/services/settings_file.h"
 #include "render/frame_pacing.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
@@ -114,6 +115,19 @@ int runWindowed(Engine& engine, const Options& o) {
     w.vsync = false;
   }
   if (w.benchFrames > 0) w.pace = false;
+  // Screenshots and benchmarks keep the default window; a player's run opens the
+  // window as it was left.
+  if (w.screenshot.empty() && w.benchFrames <= 0 && !w.bench) {
+    auto& settings = engine.service<SettingsFile>();
+    if (settings.fullscreen) w.fullscreen = *settings.fullscreen;
+    if (settings.windowWidth && settings.windowHeight) {
+      w.width = *settings.windowWidth;
+      w.height = *settings.windowHeight;
+    }
+    w.onClose = [&settings](bool fullscreen, int width, int height) {
+      settings.rememberWindow(fullscreen, width, height);
+    };
+  }
   if (const char* s = std::getenv("SD_RENDER_SCALE"); s && *s) w.renderScale = std::clamp(std::strtof(s, nullptr), 0.5f, 1.0f);
   return runWindowed(engine, w);
 }
@@ -281,6 +295,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     engine.setScreenSize(w, h);
     engine.tick(dt);
     if (engine.quitRequested()) break;
+    syncCursor(engine);  // the pointer hidden or locked by the game (CursorLockHide)
     prepareIfNew();
     // The frame drawn last time was rasterised while this tick ran: show it now.
     if (pending) {
@@ -333,6 +348,11 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     }
   }
 
+  if (o.onClose) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(ctx.window(), &ww, &wh);
+    o.onClose(fullscreen, ww, wh);
+  }
   frame.destroy();
   if (ui) ui->shutdown();
   renderer.shutdown();

@@ -18,6 +18,7 @@
 // rasteriser pays about as much to scale the picture up as it saves drawing it).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace sd {
@@ -57,6 +58,9 @@ struct WindowOptions {
   float renderScale = 0;
   // Pace the frames as described above (off for benchFrames).
   bool pace = true;
+  // Told the window's state (fullscreen, windowed size in screen units) as it
+  // closes, so the next launch can open it the same way.
+  std::function<void(bool fullscreen, int width, int height)> onClose;
 };
 
 // True when a window can be opened: SDL_VIDEODRIVER names a real driver
