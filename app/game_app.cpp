@@ -13,10 +13,7 @@
 #include "game/game_setup.h"
 #include "game/progress/save_notice.h"
 #include "game/runs/level_run.h"
-#if __has_include("app/window.h")
 #include "app/window.h"
-#define SD_HAVE_WINDOW 1
-#endif
 
 namespace sd {
 
@@ -162,7 +159,6 @@ int runGame(int argc, char** argv) {
   if (!o.progressAction.empty()) return runProgressCommand(o);
   if (!o.makeParTimes.empty()) return runParTimesCommand(o);
   try {
-#ifdef SD_HAVE_WINDOW
     if (!o.headless && !displayAvailable()) {
       if (!o.screenshot.empty()) {
         std::fprintf(stderr, "stuntdrive: --screenshot needs a display, and none was found\n");
@@ -173,9 +169,6 @@ int runGame(int argc, char** argv) {
                    "to say so, or run under a desktop or xvfb-run)\n");
       o.headless = true;
     }
-#else
-    o.headless = true;
-#endif
     if (!o.replay.empty()) {
       if (o.scene.empty()) o.scene = "RunnerScene";
       // Until the replay reaches the finish (it stops the run there).
@@ -184,13 +177,9 @@ int runGame(int argc, char** argv) {
     if (o.headless && o.seconds <= 0) o.seconds = 20;
     GameApp app(o);
     if (o.headless) return app.runHeadless();
-#ifdef SD_HAVE_WINDOW
     if (!app.loadFirstScene()) return 1;
     installDesktopOpener(app.engine());
     return app.finish(runWindowed(app.engine(), o));
-#else
-    return app.runHeadless();
-#endif
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "stuntdrive: %s\n", e.what());
     return kBadArgument;
