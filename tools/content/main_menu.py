@@ -869,7 +869,8 @@ def build(vehicles, characters, level_names):
         loading(),
     ])
     objects = environment() + [
-        obj("AdFacade", components=[comp("AdInitializer"), comp("HouseAdMediation")]),
+        # House adverts are the game's own: they start at once, so the banner shows with the menu.
+        obj("AdFacade", components=[comp("AdInitializer"), comp("HouseAdMediation", initDelay=0.05)]),
         obj("DailyRewards", components=[comp("DailyRewards", rewards=DAILY_COINS)]),
         services.notifications(),
         obj("Sounds", children=[
