@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes all the generated content from tools/content/: RunnerScene with its
 fifty levels (each level's course a prefab of its own, prefabs/levels/), the
-vehicle, driver and pickup prefabs, the MainMenu scene with its display models
-and animator controllers, MultiplayerScene, and the race tracks' meshes. Run
+vehicle, driver and pickup prefabs, the race scene (MultiplayerScene) and the
+race tracks' meshes, and the MainMenu scene with its display models and
+animator controllers. Run
 it after changing tools/content/*.py, content/vehicles.json or
 content/characters.json, and commit what it writes.
 
@@ -22,6 +23,7 @@ import scene  # noqa: E402
 from scene import obj, write  # noqa: E402
 import levels  # noqa: E402
 import main_menu  # noqa: E402
+import multiplayer_scene  # noqa: E402
 import prefabs  # noqa: E402
 import runner_scene  # noqa: E402
 
@@ -60,9 +62,15 @@ def write_menu(vehicles, characters):
         write(os.path.join(CONTENT, "animators", f"{name}.json"), a)
     menu = main_menu.build(vehicles, characters, level_names)
     write(os.path.join(CONTENT, "scenes", "MainMenu.json"), menu)
-    write(os.path.join(CONTENT, "scenes", "MultiplayerScene.json"), main_menu.multiplayer_scene())
     print(f"MainMenu: {len(menu['objects'])} roots, {len(vehicles)} vehicles, {len(characters)} drivers, "
           f"{len(level_names)} levels")
+
+
+def write_race_scene(vehicles):
+    race = multiplayer_scene.build(vehicles)
+    write(os.path.join(CONTENT, "scenes", "MultiplayerScene.json"), race)
+    print(f"MultiplayerScene: {len(race['objects'])} roots, {len(vehicles)} race cars, "
+          f"{'tracks.py' if multiplayer_scene.HAVE_TRACKS else 'stand-in'} tracks")
 
 
 def write_race_tracks():
@@ -82,6 +90,7 @@ def write_all():
     characters = prefabs.load_characters()
     write_runner(vehicles, characters)
     write_race_tracks()
+    write_race_scene(vehicles)
     write_menu(vehicles, characters)
 
 
