@@ -25,6 +25,11 @@ GameApp::GameApp(const Options& o) : options_(o) {
   start.autopilot = o.autopilot;
   start.replayBest = o.replay == "best";
   start.now = o.now;
+  start.race = o.race;
+  start.track = o.track;
+  start.opponents = o.opponents;
+  start.laps = o.laps;
+  start.difficulty = o.difficulty;
   if (std::string bad = checkStartOptions(defaultContentDir(), start); !bad.empty())
     throw BadArgument(bad);
 
