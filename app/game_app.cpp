@@ -13,10 +13,7 @@
 #include "game/game_setup.h"
 #include "game/progress/save_notice.h"
 #include "game/runs/level_run.h"
-#if __has_include("app/window.h")
 #include "app/window.h"
-#define SD_HAVE_WINDOW 1
-#endif
 
 namespace sd {
 
@@ -28,6 +25,11 @@ GameApp::GameApp(const Options& o) : options_(o) {
   start.autopilot = o.autopilot;
   start.replayBest = o.replay == "best";
   start.now = o.now;
+  start.race = o.race;
+  start.track = o.track;
+  start.opponents = o.opponents;
+  start.laps = o.laps;
+  start.difficulty = o.difficulty;
   if (std::string bad = checkStartOptions(defaultContentDir(), start); !bad.empty())
     throw BadArgument(bad);
 
@@ -162,7 +164,6 @@ int runGame(int argc, char** argv) {
   if (!o.progressAction.empty()) return runProgressCommand(o);
   if (!o.makeParTimes.empty()) return runParTimesCommand(o);
   try {
-#ifdef SD_HAVE_WINDOW
     if (!o.headless && !displayAvailable()) {
       if (!o.screenshot.empty()) {
         std::fprintf(stderr, "stuntdrive: --screenshot needs a display, and none was found\n");
@@ -173,9 +174,6 @@ int runGame(int argc, char** argv) {
                    "to say so, or run under a desktop or xvfb-run)\n");
       o.headless = true;
     }
-#else
-    o.headless = true;
-#endif
     if (!o.replay.empty()) {
       if (o.scene.empty()) o.scene = "RunnerScene";
       // Until the replay reaches the finish (it stops the run there).
@@ -184,13 +182,9 @@ int runGame(int argc, char** argv) {
     if (o.headless && o.seconds <= 0) o.seconds = 20;
     GameApp app(o);
     if (o.headless) return app.runHeadless();
-#ifdef SD_HAVE_WINDOW
-    if (!app.loadFirstScene()) return 1;
     installDesktopOpener(app.engine());
-    return app.finish(runWindowed(app.engine(), o));
-#else
-    return app.runHeadless();
-#endif
+    // The window shows its first pixels before the scene loads.
+    return app.finish(runWindowed(app.engine(), o, [&app] { return app.loadFirstScene(); }));
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "stuntdrive: %s\n", e.what());
     return kBadArgument;

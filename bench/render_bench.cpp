@@ -23,12 +23,10 @@
 #include "engine/testing/testing.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
+#include "render/offscreen.h"
 #include "render/renderer.h"
-#if __has_include("game/autopilot/autopilot.h")
 #include "game/autopilot/autopilot.h"
 #include "game/frontend/selection.h"
-#define SD_HAVE_GAME 1
-#endif
 
 namespace sd {
 namespace {
@@ -96,28 +94,16 @@ double processCpuMs() {
 struct Offscreen {
   static constexpr int w = 1280, h = 720;
   GlContext ctx;
-  GLuint fbo = 0, rb[2] = {0, 0};
+  OffscreenTarget target;
+  GLuint fbo = 0;
   bool open(std::string& err) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     GlContextOptions o;
     o.hidden = true;
     o.vsync = false;
-    if (!ctx.create(o, &err)) return false;
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(2, rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    if (!ctx.create(o, &err) || !target.create(w, h, &err)) return false;
+    fbo = target.framebuffer();
     return true;
-  }
-  ~Offscreen() {
-    if (!fbo) return;
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(2, rb);
   }
 };
 
@@ -168,7 +154,6 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-#ifdef SD_HAVE_GAME
 // The first level, eight seconds in, the autopilot driving on: road, ocean, sky,
 // the car and the pickups' sparkles, as a player sees it (without the HUD).
 void BM_RenderRunnerLevel(benchmark::State& state) {
@@ -193,7 +178,6 @@ void BM_RenderRunnerLevel(benchmark::State& state) {
   r.shutdown();
 }
 BENCHMARK(BM_RenderRunnerLevel)->ArgName("scale_percent")->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->Iterations(240);
-#endif
 
 }  // namespace
 }  // namespace sd

@@ -123,6 +123,13 @@ class Engine {
     }
     return *static_cast<T*>(it->second.get());
   }
+  // A weak handle to service<T>() (made if need be): it expires when the engine
+  // destroys the service, so a holder that may outlive it can test it.
+  template <class T>
+  std::weak_ptr<T> weakService() {
+    service<T>();
+    return std::static_pointer_cast<T>(services_.at(typeid(T)));
+  }
   template <class T>
   T* findService() const {
     auto it = services_.find(typeid(T));

@@ -26,10 +26,7 @@
 #include "render/gl.h"
 #include "render/shader.h"
 #include "render/shaders.h"
-#if __has_include("render/ui/texture_source.h")
 #include "render/ui/texture_source.h"
-#define SD_HAVE_UI_TEXTURES 1
-#endif
 
 namespace sd {
 
@@ -1195,7 +1192,6 @@ bool Renderer::init(const RendererOptions& options, std::string* error) {
   }
   glBindVertexArray(0);
   d.ready = true;
-#ifdef SD_HAVE_UI_TEXTURES
   // The UI draws render targets (the minimap) and named textures through this.
   TextureSource::get().setLookup([this](const std::string& name) -> std::optional<UiTexture> {
     Impl& i = *impl_;
@@ -1208,16 +1204,13 @@ bool Renderer::init(const RendererOptions& options, std::string* error) {
     if (t == i.white) return std::nullopt;
     return UiTexture{t, 256, 256, false};
   });
-#endif
   return true;
 }
 
 void Renderer::shutdown() {
   Impl& d = *impl_;
   if (!d.ready) return;
-#ifdef SD_HAVE_UI_TEXTURES
   if (TextureSource* s = TextureSource::find()) s->setLookup({});
-#endif
   auto freeMesh = [](GpuMesh& g) {
     glDeleteVertexArrays(1, &g.vao);
     glDeleteBuffers(1, &g.vbo);

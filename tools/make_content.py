@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the generated content: the RunnerScene scene with its ten levels, and
+"""Writes the generated content: the RunnerScene scene with its levels, the race scene (MultiplayerScene), and
 the vehicle, driver and pickup prefabs. Run it after changing tools/content/*.py
 or content/vehicles.json, and commit what it writes.
 
@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "content"))
 from scene import obj, write  # noqa: E402
 import prefabs  # noqa: E402
 import runner_scene  # noqa: E402
+import multiplayer_scene  # noqa: E402
 
 CONTENT = os.path.join(os.path.dirname(__file__), "..", "content")
 
@@ -30,10 +31,19 @@ def main():
     cars = [obj(v["object"], prefab=v["object"], active=False) for v in vehicles]
     driver = {"object": obj("TpsPlayer", prefab="Driver", active=False),
               "materials": [c["material"] for c in characters]}
-    scene = runner_scene.build(vehicles, driver, cars)
+    courses = {}
+    scene = runner_scene.build(vehicles, driver, cars, courses)
     write(os.path.join(CONTENT, "scenes", "RunnerScene.json"), scene)
+    ldir = os.path.join(pdir, "levels")
+    os.makedirs(ldir, exist_ok=True)
+    for name, course in courses.items():
+        write(os.path.join(ldir, f"{name}.json"), course)
     print(f"RunnerScene: {len(scene['objects'])} roots, {len(vehicles)} vehicles, {len(characters)} drivers")
     write_race_tracks()
+    race = multiplayer_scene.build(vehicles)
+    write(os.path.join(CONTENT, "scenes", "MultiplayerScene.json"), race)
+    print(f"MultiplayerScene: {len(race['objects'])} roots, {len(vehicles)} race cars, "
+          f"{'tracks.py' if multiplayer_scene.HAVE_TRACKS else 'stand-in'} tracks")
 
 
 def write_race_tracks():
