@@ -13,10 +13,7 @@
 #include "game/game_setup.h"
 #include "game/progress/save_notice.h"
 #include "game/runs/level_run.h"
-#if __has_include("app/window.h")
 #include "app/window.h"
-#define SD_HAVE_WINDOW 1
-#endif
 
 namespace sd {
 
@@ -44,6 +41,7 @@ GameApp::GameApp(const Options& o) : options_(o) {
   engine_ = std::make_unique<Engine>(std::move(cfg));
   if (!o.events.empty() && !engine_->events().openFile(o.events))
     throw BadArgument("--events " + o.events + ": cannot be written");
+  engine_->events().setVerbose(o.verbose);
   for (auto& e : storeErrors) engine_->events().error(e);
   if (auto* saved = dynamic_cast<SqliteStore*>(&engine_->store())) {
     saved->setErrorHandler([this](const std::string& line) { onStoreError(line); });
@@ -115,6 +113,8 @@ int GameApp::finish(int code) {
 
 std::string GameApp::firstScene() const {
   if (!options_.scene.empty()) return options_.scene;
+  // A level asked for on the command line is played at once, window or not.
+  if (options_.level >= 0 && engine_->scenes().exists("RunnerScene")) return "RunnerScene";
   for (const char* s : {"MainMenu", "Demo"})
     if (engine_->scenes().exists(s)) return s;
   return "Demo";
@@ -161,7 +161,6 @@ int runGame(int argc, char** argv) {
   if (!o.progressAction.empty()) return runProgressCommand(o);
   if (!o.makeParTimes.empty()) return runParTimesCommand(o);
   try {
-#ifdef SD_HAVE_WINDOW
     if (!o.headless && !displayAvailable()) {
       if (!o.screenshot.empty()) {
         std::fprintf(stderr, "stuntdrive: --screenshot needs a display, and none was found\n");
@@ -172,9 +171,6 @@ int runGame(int argc, char** argv) {
                    "to say so, or run under a desktop or xvfb-run)\n");
       o.headless = true;
     }
-#else
-    o.headless = true;
-#endif
     if (!o.replay.empty()) {
       if (o.scene.empty()) o.scene = "RunnerScene";
       // Until the replay reaches the finish (it stops the run there).
@@ -183,13 +179,9 @@ int runGame(int argc, char** argv) {
     if (o.headless && o.seconds <= 0) o.seconds = 20;
     GameApp app(o);
     if (o.headless) return app.runHeadless();
-#ifdef SD_HAVE_WINDOW
     if (!app.loadFirstScene()) return 1;
     installDesktopOpener(app.engine());
     return app.finish(runWindowed(app.engine(), o));
-#else
-    return app.runHeadless();
-#endif
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "stuntdrive: %s\n", e.what());
     return kBadArgument;

@@ -24,7 +24,8 @@ class GameApp {
   bool loadFirstScene();
   // Runs headless for the options' seconds; returns the exit code.
   int runHeadless();
-  // The scene to start with: --scene, else the menu, else the demo.
+  // The scene to start with: --scene, else the level of --level, else the menu,
+  // else the demo.
   std::string firstScene() const;
   // Ends the run: a last backup of the progress, the events stream flushed.
   // Returns `code`, or the code that says what failed on the way (progress not

@@ -110,14 +110,18 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--screenshot", o.screenshot, "write a PNG of the frame at --at seconds")
       ->check(opt::writableFile(false));
   app.add_option("--at", o.screenshotAt, "game time of the screenshot")->check(opt::seconds());
-  app.add_option("--bench-frames", o.benchFrames, "render N frames and print frame-time figures")
+  app.add_option("--bench-frames", o.benchFrames, "render N frames flat out and print frame-time figures")
       ->check(opt::whole(0, 10000000));
+  app.add_flag("--bench", o.bench,
+               "measure every frame as a player sees it until the level completes (or --seconds) and print the figures");
+  app.add_flag("--verbose", o.verbose, "print the game's log lines on the terminal too (they always go to --events)");
   app.add_option("--now", o.now, "start the device clock at this local time, e.g. 2026-12-22T10:00:00");
 
   app.add_option("--replay", o.replay, "replay a recorded run of --level: best")
       ->check(CLI::IsMember({"best"}));
   app.add_option("--make-par-times", o.makeParTimes,
-                 "run the autopilot over every level and write the par times to FILE (content/par_times.json)");
+                 "run the autopilot over every level and write the par times to FILE (content/par_times.json)")
+      ->check(opt::writableFile(false));
 
   CLI::App* progress = app.add_subcommand("progress", "show, export, import, restore or reset the saved progress");
   progress->add_option("action", o.progressAction, "show | export FILE | import FILE | restore [N] | reset")

@@ -24,6 +24,8 @@ struct Options {
   std::string screenshot;
   double screenshotAt = 0;
   int benchFrames = 0;
+  bool bench = false;
+  bool verbose = false;     // the game's log lines on the terminal too
   std::string now;          // local start time for the device clock, ISO 8601
   std::string replay;       // "best": replay the level's best run (needs --level)
   std::string makeParTimes; // write the par times of every level to this file

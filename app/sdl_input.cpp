@@ -134,7 +134,7 @@ void feedSdlEvent(Engine& engine, const SDL_Event& ev) {
     case SDL_KEYUP: {
       if (ev.key.repeat) break;
       Key k = keyFromScancode(ev.key.keysym.scancode);
-      if (k != Key::None) in.setKey(k, ev.type == SDL_KEYDOWN);
+      if (k != Key::None) in.setPhysicalKey(k, ev.type == SDL_KEYDOWN);
       break;
     }
     case SDL_MOUSEMOTION:

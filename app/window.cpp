@@ -3,106 +3,35 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
-#endif
+#include <imgui.h>
 
+#include "app/frame_stats.h"
 #include "app/options.h"
+#include "app/screenshot_request.h"
+#include "app/sdl_input.h"
+#include "app/ui_picture_cache.h"
 #include "engine/engine.h"
 #include "engine/gfx/camera.h"
+#include "game/services/settings_file.h"
 #include "render/frame_pacing.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/renderer.h"
-#include "render/screenshot.h"
-
-#if __has_include("render/ui/ui_renderer.h")
-#include "render/picture_layer.h"
 #include "render/ui/ui_renderer.h"
-#include "render/ui_frame.h"
-
-#include <imgui.h>
-#include <thread>
-#define SD_HAVE_UI 1
-#endif
-#if __has_include("app/sdl_input.h")
-#include "app/sdl_input.h"
-#define SD_HAVE_SDL_INPUT 1
-#endif
 
 namespace sd {
 
 namespace {
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  auto i = static_cast<size_t>(std::clamp(p * static_cast<double>(v.size() - 1) + 0.5, 0.0,
-                                          static_cast<double>(v.size() - 1)));
-  return v[i];
-}
-
 bool sceneShown(Engine& e) { return !e.scenes().activeScene().empty() && !e.scenes().loading(); }
 
-// Seconds since the kernel started this process (its start time comes in clock
-// ticks, 10 ms on most systems); -1 when unknown.
-double secondsSinceLaunch() {
-#ifdef __linux__
-  std::ifstream f("/proc/self/stat");
-  std::string line;
-  if (!std::getline(f, line)) return -1;
-  // Fields after the command name (which may hold spaces) in parentheses; the
-  // start time is field 22, the 20th after it.
-  size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream in(line.substr(close + 1));
-  std::string field;
-  for (int i = 3; i <= 22 && in >> field; ++i)
-    if (i == 22) {
-      timespec now{};
-      clock_gettime(CLOCK_BOOTTIME, &now);
-      const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
-      return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started;
-    }
-#endif
-  return -1;
-}
-
-// Processor time of the whole process, every thread (the rasteriser's too).
-double cpuSeconds() {
-#ifdef __linux__
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-#else
-  return 0;
-#endif
-}
-
-// Peak resident memory so far (VmHWM), in MB; -1 when unknown.
-double peakResidentMb() {
-#ifdef __linux__
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-#endif
-  return -1;
-}
-
-// Events that show a player at the controls (and end idling).
+// Events that show a player at the controls.
 bool isInput(const SDL_Event& ev) {
   switch (ev.type) {
     case SDL_KEYDOWN:
@@ -128,6 +57,43 @@ bool isInput(const SDL_Event& ev) {
   }
 }
 
+// What a benchmark run watches for in the events stream: the level completed
+// (the run ends) and the banner shown (the scene is complete).
+struct BenchWatch {
+  bool levelDone = false;
+  bool bannerShown = false;
+  void listen(Engine& e) {
+    e.events().addListener([this](std::string_view type, const std::string& line) {
+      if (type == "analytics" && line.find("\"status\":\"complete\"") != std::string::npos) levelDone = true;
+      if (type == "ad" && line.find("\"kind\":\"banner\"") != std::string::npos &&
+          line.find("\"shown\":true") != std::string::npos)
+        bannerShown = true;
+    });
+  }
+};
+
+// The frame-time overlay (F3): the last frame and the recent ones.
+struct Overlay {
+  bool on = false;
+  std::vector<double> recent;  // milliseconds, the last two seconds or so
+  void book(double ms) {
+    if (!on) {
+      recent.clear();
+      return;
+    }
+    recent.push_back(ms);
+    if (recent.size() > 120) recent.erase(recent.begin());
+  }
+  std::string text(const Renderer& r, const char* why) const {
+    if (!on || recent.empty()) return {};
+    char t[240];
+    std::snprintf(t, sizeof t, "%.1f ms  (median %.1f, p99 %.1f)  %d draw calls  %d triangles  [%s]", recent.back(),
+                  percentile(recent, 0.5), percentile(recent, 0.99), r.stats().drawCalls, r.stats().triangles,
+                  *why ? why : "held");
+    return t;
+  }
+};
+
 }  // namespace
 
 bool displayAvailable() {
@@ -143,11 +109,25 @@ int runWindowed(Engine& engine, const Options& o) {
   w.screenshot = o.screenshot;
   w.screenshotAt = o.screenshotAt;
   w.benchFrames = o.benchFrames;
+  w.bench = o.bench;
   if (!w.screenshot.empty() || w.benchFrames > 0) {
     w.fixedStep = 1.0 / 60.0;
     w.vsync = false;
   }
   if (w.benchFrames > 0) w.pace = false;
+  // Screenshots and benchmarks keep the default window; a player's run opens the
+  // window as it was left.
+  if (w.screenshot.empty() && w.benchFrames <= 0 && !w.bench) {
+    auto& settings = engine.service<SettingsFile>();
+    if (settings.fullscreen) w.fullscreen = *settings.fullscreen;
+    if (settings.windowWidth && settings.windowHeight) {
+      w.width = *settings.windowWidth;
+      w.height = *settings.windowHeight;
+    }
+    w.onClose = [&settings](bool fullscreen, int width, int height) {
+      settings.rememberWindow(fullscreen, width, height);
+    };
+  }
   if (const char* s = std::getenv("SD_RENDER_SCALE"); s && *s) w.renderScale = std::clamp(std::strtof(s, nullptr), 0.5f, 1.0f);
   return runWindowed(engine, w);
 }
@@ -188,22 +168,17 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   // A software rasteriser pays as much to scale a smaller picture up as it saves
   // drawing it: the 3D view is drawn at full resolution unless asked otherwise.
   if (o.renderScale > 0) renderer.setRenderScale(o.renderScale);
-#ifdef SD_HAVE_UI
-  UiRenderer ui;
-  bool uiOk = ui.init(ctx.window(), ctx.context());
+  UiRenderer uiRenderer;
+  UiRenderer* ui = uiRenderer.init(ctx.window(), ctx.context()) ? &uiRenderer : nullptr;
   // The UI's font atlas (some tens of milliseconds of glyph rasterising) is built
   // on a thread while the renderer prepares the scene; the UI's first frame only
   // uploads it.
   std::thread fontAtlas;
-  if (uiOk && ImGui::GetCurrentContext()) {
+  if (ui && ImGui::GetCurrentContext()) {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     if (!atlas->IsBuilt()) fontAtlas = std::thread([atlas] { atlas->Build(); });
   }
-  PictureLayer uiPicture, uiProbe;
-  uint64_t uiPrint = 0, pictured = 0;  // the last frame's UI, the kept picture's
-  int uiStill = 0;                     // frames the UI did not change
-  double uiArea = 0;                   // pixels the last UI drew (overlaps counted)
-#endif
+  UiPictureCache frame;
 
   int w = 0, h = 0;
   ctx.drawableSize(w, h);
@@ -216,78 +191,57 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     }
   };
   prepareIfNew();
-#ifdef SD_HAVE_UI
   if (fontAtlas.joinable()) fontAtlas.join();
-#endif
 
-  bool fullscreen = o.fullscreen, overlay = o.showOverlay, running = true, shotTaken = o.screenshot.empty();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
-  double last = now(), lastSwap = last, lastInput = last, firstFrame = -1;
-  double sleptSinceSwap = 0, cpuAtSwap = cpuSeconds();
+  bool fullscreen = o.fullscreen, running = true;
   bool mustDraw = true;  // the window needs a frame (first one, exposed, resized)
-  glm::mat4 lastView(0.0f);
+  Overlay overlay;
+  overlay.on = o.showOverlay;
+  ScreenshotRequest shot(o.screenshot, o.screenshotAt);
   FramePacer pacer;
-  std::vector<double> benchTimes, recent;
-  std::vector<int> benchDraws, benchShadowDraws;
-  double benchCpu0 = 0;
-  int benchFrame = 0;
+  FrameRecorder recorder;
+  BenchWatch watch;
+  const bool benching = o.bench || o.benchFrames > 0;
+  if (benching) watch.listen(engine);
+  double firstFrame = -1, complete = -1;
+  std::vector<double> draws, shadowDraws;
+  double last = now(), lastSwap = last, cpuAtSwap = cpuSeconds();
   int exitCode = 0;
+  glm::mat4 lastView(0.0f);
 
   // Shows the frame drawn last and books its time; true when the benchmark is done.
-  auto presentFrame = [&](bool benching) -> bool {
+  auto present = [&]() -> bool {
     ctx.swap();
     const double swapped = now();
+    const double cpu = cpuSeconds();
     if (firstFrame < 0) {
       firstFrame = secondsSinceLaunch();
-#ifdef SD_HAVE_UI
       // The font atlas now lives in its texture: drop the processor's copies
       // (tens of megabytes; ImGui rebuilds them should it ever need them).
-      if (uiOk && ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->ClearTexData();
-#endif
+      if (ui && ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->ClearTexData();
     }
-    // A frame's time: from the last swap to this one, the machine's work in it
-    // (the rasteriser's too, as the swap waits for it) but not the cap's sleep.
-    const double ms = (swapped - lastSwap) * 1000.0;
-    const double busyMs = std::max(0.0, ms - sleptSinceSwap * 1000.0);
-    lastSwap = swapped;
-    sleptSinceSwap = 0;
-    const double cpu = cpuSeconds();
+    if (complete < 0 && watch.bannerShown) complete = secondsSinceLaunch();
     pacer.frameCost(cpu - cpuAtSwap);
     cpuAtSwap = cpu;
-    recent.push_back(busyMs);
-    if (recent.size() > 120) recent.erase(recent.begin());
-    if (!overlay && recent.size() > 1) recent.erase(recent.begin(), recent.end() - 1);
-
-    if (benching) {
-      // The scene's first frame carries one-off costs (the UI's font atlas and
-      // shaders, first uploads): it counts as the launch, the next N as frames.
-      if (benchFrame++ == 0) {
-        benchCpu0 = cpu;
-      } else {
-        benchTimes.push_back(ms);
-        benchDraws.push_back(renderer.stats().drawCalls);
-        benchShadowDraws.push_back(renderer.stats().shadowDrawCalls);
-      }
-      if (static_cast<int>(benchTimes.size()) >= o.benchFrames) {
-        const std::vector<double>& times = benchTimes;
-        std::vector<double> draws(benchDraws.begin(), benchDraws.end());
-        std::vector<double> shadow(benchShadowDraws.begin(), benchShadowDraws.end());
-        const double frames = static_cast<double>(benchTimes.size());
-        std::printf("bench: %d frames at %dx%d: median %.2f ms, p99 %.2f ms, max %.2f ms; draw calls per frame %.0f "
-                    "(shadow %.0f); %d triangles, %d instances; first frame %.0f ms after launch; cpu %.2f ms per "
-                    "frame; peak memory %.0f MB\n",
-                    o.benchFrames, w, h, percentile(times, 0.5), percentile(times, 0.99),
-                    times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()), percentile(draws, 0.5),
-                    percentile(shadow, 0.5), renderer.stats().triangles, renderer.stats().instances,
-                    firstFrame * 1000.0, (cpu - benchCpu0) * 1000.0 / frames, peakResidentMb());
-        std::fflush(stdout);
-        return true;
-      }
+    overlay.book((swapped - lastSwap) * 1000.0);
+    lastSwap = swapped;
+    if (!benching || !sceneShown(engine)) return false;
+    recorder.swap(swapped, cpu);
+    if (recorder.intervalsMs().size() > draws.size()) {
+      draws.push_back(renderer.stats().drawCalls);
+      shadowDraws.push_back(renderer.stats().shadowDrawCalls);
     }
-    return false;
+    const bool done = (o.benchFrames > 0 && static_cast<int>(recorder.intervalsMs().size()) >= o.benchFrames) ||
+                      (o.bench && watch.levelDone);
+    if (done) {
+      printBenchLine(stdout, recorder.figures(), firstFrame * 1000.0, complete * 1000.0, w, h,
+                     percentile(draws, 0.5), percentile(shadowDraws, 0.5));
+    }
+    return done;
   };
-  bool pending = false, pendingBench = false;  // a drawn frame waits for its swap
+  bool pending = false;  // a drawn frame waits for its swap
   // Focus counts once the window has had it (a desktop without a window manager never gives it).
   bool minimised = false, focused = false, hadFocus = false;
 
@@ -298,22 +252,19 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     if (o.fixedStep > 0) dt = o.fixedStep;
     dt = std::clamp(dt, 0.0, 0.25);
 
+    bool input = false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
-#ifdef SD_HAVE_UI
-      if (uiOk) ui.processEvent(ev);
-#endif
-#ifdef SD_HAVE_SDL_INPUT
+      if (ui) ui->processEvent(ev);
       feedSdlEvent(engine, ev);
-#endif
-      if (isInput(ev)) lastInput = frameStart;
+      input = input || isInput(ev);
       if (ev.type == SDL_QUIT) running = false;
       if (ev.type == SDL_WINDOWEVENT) {
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
         // Minimised or without focus, the game is in the background (game time
         // stands still, a reminder is scheduled); a screenshot or benchmark run
         // keeps playing whatever the window manager does with the focus.
-        if (o.fixedStep <= 0) {
+        if (o.fixedStep <= 0 && !o.bench) {
           switch (ev.window.event) {
             case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
             case SDL_WINDOWEVENT_RESTORED:
@@ -333,136 +284,77 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
           fullscreen = !fullscreen;
           SDL_SetWindowFullscreen(ctx.window(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         } else if (ev.key.keysym.sym == SDLK_F3) {
-          overlay = !overlay;
+          overlay.on = !overlay.on;
         }
       }
     }
     if (!running) break;
-#ifdef SD_HAVE_SDL_INPUT
     updateGamepad(engine);
-#endif
 
     ctx.drawableSize(w, h);
     engine.setScreenSize(w, h);
     engine.tick(dt);
     if (engine.quitRequested()) break;
+    syncCursor(engine);  // the pointer hidden or locked by the game (CursorLockHide)
     prepareIfNew();
     // The frame drawn last time was rasterised while this tick ran: show it now.
     if (pending) {
       pending = false;
-      if (presentFrame(pendingBench)) break;
+      if (present()) break;
     }
 
+    // --- Draw the frame, or hold the last one when nothing in it changed. ---
     const Camera* cam = Camera::main();
     const glm::mat4 view = cam ? cam->viewMatrix() : glm::mat4(0.0f);
-    const bool cameraStill = view == lastView;
+    PaceSignals signals;
+    signals.mustDraw = mustDraw || shot.due(engine) || !o.pace || overlay.on;
+    signals.input = input;
+    signals.cameraStill = view == lastView;
+    signals.viewPrint = [&] { return renderer.viewPrint(engine, w, h); };
     lastView = view;
-    const bool benching = o.benchFrames > 0 && sceneShown(engine);
-    const bool shotDue = !shotTaken && engine.clock().time() + 1e-9 >= o.screenshotAt;
-
-    // --- Draw the frame (or find that it would show the same picture). ---
-    bool drawn = true;
-#ifdef SD_HAVE_UI
-    // A UI that stood still for two frames is drawn first into a 1x1 probe (its
-    // fingerprint tells whether it changed) and then, only when it did, into the
-    // kept picture laid over the 3D view. Laying the picture over costs about one
-    // screenful of texture reads: worth it only for a UI that draws more than that
-    // (a menu's panels), not for a few buttons over the game.
-    const bool layered = uiOk && uiStill >= 2 && !overlay && uiArea >= static_cast<double>(w) * h;
-    uint64_t print = 0;
-    if (layered) {
-      ui.newFrame(engine);
-      if (uiProbe.begin(1, 1)) {
-        ui.draw(engine);
-        print = uiDrawFingerprint();
-      } else {
-        ui.draw(engine);
-      }
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      if (o.pace && !mustDraw && !shotDue && print != 0 && print == pictured && renderer.showsSame(engine, w, h)) {
-        drawn = false;  // the window already shows this frame
-      } else {
-        renderer.render(engine, w, h);
-        glFlush();  // the rasteriser starts on the 3D view meanwhile
-        if (print == 0 || print != pictured || renderer.stats().targetViews > 0) {
-          // Changed (or shows a render target that was just redrawn): redraw the picture.
-          pictured = 0;
-          if (print != 0 && uiPicture.begin(w, h)) {
-            redrawUi();
-            pictured = print;
-          }
-        }
-        if (pictured != 0) {
-          uiPicture.compose(0);
-        } else {
-          // No picture could be made: draw the UI straight onto the frame.
-          glBindFramebuffer(GL_FRAMEBUFFER, 0);
-          redrawUi();
-        }
-      }
-    } else {
-      renderer.render(engine, w, h);
-      glFlush();
-      if (uiOk) {
-        ui.newFrame(engine);
-        if (overlay && !recent.empty()) {
-          char text[200];
-          std::snprintf(text, sizeof text,
-                        "%.1f ms  (median %.1f, p99 %.1f)  %d draw calls  %d triangles",
-                        recent.back(), percentile(recent, 0.5), percentile(recent, 0.99),
-                        renderer.stats().drawCalls, renderer.stats().triangles);
-          ui.drawOverlayText(text);
-        }
-        ui.draw(engine);
-        print = uiDrawFingerprint();
-      }
-      pictured = 0;
-    }
-    uiStill = print != 0 && print == uiPrint ? uiStill + 1 : 0;
-    uiPrint = print;
-    if (uiOk) uiArea = uiDrawArea();
-#else
-    renderer.render(engine, w, h);
-#endif
-
-    if (shotDue) {
-      shotTaken = true;
-      if (saveScreenshot(o.screenshot, w, h)) {
-        std::printf("screenshot %s at game time %.3f s (%dx%d)\n", o.screenshot.c_str(), engine.clock().time(), w, h);
-      } else {
-        std::fprintf(stderr, "stuntdrive: cannot write screenshot %s\n", o.screenshot.c_str());
-        exitCode = 1;
-      }
-    }
-
-    // Start the rasteriser on this frame; it is shown after the next tick, which
-    // runs meanwhile.
-    if (drawn) {
+    if (pacer.shouldDraw(engine, signals, frameStart) &&
+        frame.draw(engine, renderer, ui, w, h, o.pace && !mustDraw && !shot.due(engine),
+                   overlay.text(renderer, pacer.reason()))) {
       mustDraw = false;
+      if (shot.due(engine) && !shot.take(engine, w, h)) exitCode = 1;
+      // Start the rasteriser on this frame; it is shown after the next tick,
+      // which runs meanwhile.
       glFlush();
       pending = true;
-      pendingBench = benching;
     }
-    // The engine's real time: the wall clock, or the sum of fixed steps.
-    if (o.seconds > 0 && engine.clock().realTime() >= o.seconds && shotTaken && o.benchFrames <= 0) break;
 
-    // Cap the frame rate; idle, wait longer (input ends the wait at once).
-    if (o.pace && o.fixedStep <= 0) {
-      const double until = frameStart + pacer.interval(frameStart - lastInput, cameraStill);
-      double left = until - now();
-      if (left > 0.0005) {
-        const double before = now();
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(left * 1000.0));
-        sleptSinceSwap += now() - before;
+    // The engine's real time: the wall clock, or the sum of fixed steps. A run
+    // waiting for its screenshot still ends, in real time, when game time stands still.
+    const double realTime = engine.clock().realTime();
+    if (shot.pending()) {
+      if (const double limit = shot.giveUpAt(o.seconds); limit > 0 && realTime >= limit) {
+        shot.reportMissed(engine);
+        exitCode = 1;
+        break;
       }
+    } else if (o.seconds > 0 && realTime >= o.seconds) {
+      if (o.bench && !watch.levelDone) {
+        if (pending) present();
+        printBenchLine(stdout, recorder.figures(), firstFrame * 1000.0, complete * 1000.0, w, h,
+                       percentile(draws, 0.5), percentile(shadowDraws, 0.5));
+      }
+      if (o.benchFrames <= 0) break;
+    }
+
+    // Wait for the next tick (input ends the wait at once).
+    if (o.pace && o.fixedStep <= 0) {
+      const double left = frameStart + pacer.interval() - now();
+      if (left > 0.0005) SDL_WaitEventTimeout(nullptr, static_cast<int>(left * 1000.0));
     }
   }
 
-#ifdef SD_HAVE_UI
-  uiPicture.destroy();
-  uiProbe.destroy();
-  ui.shutdown();
-#endif
+  if (o.onClose) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(ctx.window(), &ww, &wh);
+    o.onClose(fullscreen, ww, wh);
+  }
+  frame.destroy();
+  if (ui) ui->shutdown();
   renderer.shutdown();
   ctx.destroy();
   SDL_EnableScreenSaver();

@@ -7,21 +7,18 @@
 // The loop ends when the window is closed, the engine is asked to quit, or the
 // time limit passes; the screen saver stays off while it runs.
 //
-// Drawing no more than needed, so a software rasteriser keeps up and an idle menu
-// leaves the processor alone (see render/frame_pacing.h):
-// - frames are capped at 60 a second; once no input came for two seconds and the
-//   camera stands still, at 30 a second or fewer, so that drawing takes at most
-//   about a sixth of one core however costly a frame is;
-// - a UI that did not change for two frames and draws more than a screenful is
-//   kept as a picture and laid over the 3D view (PictureLayer); when neither it
-//   nor the 3D view changed, nothing is drawn and the window keeps showing the
-//   last frame.
-// Benchmark runs (benchFrames) draw every frame flat out. SD_RENDER_SCALE=0.5..1
-// in the environment draws the 3D view at that share of the resolution, scaled up
-// (to look at it, or to compare costs: a software rasteriser pays about as much to
-// scale the picture up as it saves drawing it).
+// Drawing no more than needed, so a software rasteriser keeps up and a menu left
+// alone leaves the processor be: after each tick the frame pacer
+// (render/frame_pacing.h) decides from the scene's state whether anything
+// visible changed; when nothing did, the window keeps showing the last frame.
+// The UI is kept as a picture while it stands still (app/ui_picture_cache.h).
+// Benchmark runs (bench, benchFrames) print frame figures (app/frame_stats.h).
+// SD_RENDER_SCALE=0.5..1 in the environment draws the 3D view at that share of
+// the resolution, scaled up (to look at it, or to compare costs: a software
+// rasteriser pays about as much to scale the picture up as it saves drawing it).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace sd {
@@ -44,14 +41,14 @@ struct WindowOptions {
   // it) as a PNG; then go on running (or stop, if `seconds` has passed).
   std::string screenshot;
   double screenshotAt = 0;
-  // Render this many frames once a scene shows, then print one line and quit:
-  //   bench: N frames at WxH: median M ms, p99 P ms, max X ms; draw calls per
-  //   frame D (shadow S); T triangles, I instances; first frame F ms after
-  //   launch; cpu C ms per frame; peak memory K MB
-  // Frame times run from one swap to the next (all the work of a frame, the
-  // rasteriser's included). The scene's first frame, with its one-off costs, is
-  // not among the N: F is the time from the process's start to its swap. C is the
-  // processor time of every thread per frame; K the peak resident memory so far.
+  // Measure the run as a player sees it (real time, paced as usual): every
+  // swap-to-swap interval from the scene's first frame until the level completes
+  // or `seconds` pass, then print one line (see printBenchLine in
+  // app/frame_stats.h) and quit.
+  bool bench = false;
+  // Draw this many frames flat out with the fixed step once a scene shows, then
+  // print the same line and quit (the renderer's cost, frame for frame). The
+  // scene's first frame, with its one-off costs, counts as the launch.
   int benchFrames = 0;
   // Fixed frame time in seconds (0: the measured real time). Screenshots and
   // benchmarks use 1/60 s so the picture at game time S is the same on every run.
@@ -59,8 +56,11 @@ struct WindowOptions {
   bool showOverlay = false;
   // Share of the resolution the 3D view is drawn at (0: full).
   float renderScale = 0;
-  // Cap the frame rate and idle as described above (off for benchmarks).
+  // Pace the frames as described above (off for benchFrames).
   bool pace = true;
+  // Told the window's state (fullscreen, windowed size in screen units) as it
+  // closes, so the next launch can open it the same way.
+  std::function<void(bool fullscreen, int width, int height)> onClose;
 };
 
 // True when a window can be opened: SDL_VIDEODRIVER names a real driver
@@ -70,7 +70,8 @@ bool displayAvailable();
 // Runs the loop; returns the process exit code (0, or 1 when no window or no
 // OpenGL 3.3 context could be made, with the reason on stderr).
 int runWindowed(Engine& engine, const WindowOptions& options);
-// The same with the game's command line (--seconds, --screenshot/--at, --bench-frames).
+// The same with the game's command line (--seconds, --screenshot/--at, --bench,
+// --bench-frames).
 int runWindowed(Engine& engine, const Options& options);
 
 }  // namespace sd

@@ -24,11 +24,8 @@
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/renderer.h"
-#if __has_include("game/autopilot/autopilot.h")
 #include "game/autopilot/autopilot.h"
 #include "game/frontend/selection.h"
-#define SD_HAVE_GAME 1
-#endif
 
 namespace sd {
 namespace {
@@ -168,7 +165,6 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-#ifdef SD_HAVE_GAME
 // The first level, eight seconds in, the autopilot driving on: road, ocean, sky,
 // the car and the pickups' sparkles, as a player sees it (without the HUD).
 void BM_RenderRunnerLevel(benchmark::State& state) {
@@ -193,7 +189,6 @@ void BM_RenderRunnerLevel(benchmark::State& state) {
   r.shutdown();
 }
 BENCHMARK(BM_RenderRunnerLevel)->ArgName("scale_percent")->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->Iterations(240);
-#endif
 
 }  // namespace
 }  // namespace sd

@@ -43,6 +43,7 @@ void Engine::setStore(std::unique_ptr<Store> s) {
 void Engine::setTimeScale(float s) {
   if (s == clock_.timeScale()) return;
   clock_.setTimeScale(s);
+  markVisibleChange();
   events_.emit("timescale", {{"value", static_cast<double>(clock_.timeScale())}});
 }
 

@@ -37,6 +37,8 @@ class PhysicsStepper {
   virtual ~PhysicsStepper() = default;
   // Steps the simulation by `dt` and dispatches the contact events it buffered.
   virtual void step(float dt) = 0;
+  // Dynamic bodies still moving (not asleep): the scene is in motion.
+  virtual int awakeBodies() const { return 0; }
 };
 
 struct EngineConfig {
@@ -84,6 +86,16 @@ class Engine {
 
   void setTimeScale(float s);
 
+  // Whether anything a player can see may have changed, for the window to decide
+  // whether a frame is worth drawing. The stamp changes whenever a transform is
+  // created, moved or re-parented, an object is shown or hidden, a component is
+  // enabled or disabled, the time scale changes, or the UI's layout or graphics
+  // change (the UI system looks each frame); so new components that move things
+  // are seen with no extra work. Components whose look changes by other means
+  // (waves and particles moving with game time) call markVisibleChange().
+  uint64_t visibleStamp() const { return visibleMarks_ + world_.latestTransformStamp(); }
+  void markVisibleChange() { ++visibleMarks_; }
+
   Clock& clock() { return clock_; }
   Scheduler& scheduler() { return scheduler_; }
   World& world() { return world_; }
@@ -110,6 +122,13 @@ class Engine {
       serviceOrder_.push_back(typeid(T));
     }
     return *static_cast<T*>(it->second.get());
+  }
+  // A weak handle to service<T>() (made if need be): it expires when the engine
+  // destroys the service, so a holder that may outlive it can test it.
+  template <class T>
+  std::weak_ptr<T> weakService() {
+    service<T>();
+    return std::static_pointer_cast<T>(services_.at(typeid(T)));
   }
   template <class T>
   T* findService() const {
@@ -182,6 +201,7 @@ class Engine {
   std::vector<std::type_index> serviceOrder_;
   std::unordered_map<std::type_index, HandleId> instances_;
   double lastGame_ = 0, lastReal_ = 0;
+  uint64_t visibleMarks_ = 0;
   int screenW_ = 1280, screenH_ = 720;
   bool internet_ = true;
   bool quitRequested_ = false;

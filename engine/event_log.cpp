@@ -121,6 +121,7 @@ void EventLog::emit(std::string_view type, const std::vector<EventField>& fields
 }
 
 void EventLog::info(std::string_view text) {
+  if (verbose_) std::fprintf(stderr, "stuntdrive: %.*s\n", static_cast<int>(text.size()), text.data());
   emit("log", {{"level", "info"}, {"text", text}});
 }
 

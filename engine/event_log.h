@@ -48,9 +48,11 @@ class EventLog {
   void emit(std::string_view type, const std::vector<EventField>& fields);
   bool enabled() const { return out_ != nullptr || recording_ || !listeners_.empty(); }
 
-  // Debug log: info lines go to the stream only; errors also to stderr.
+  // Debug log: info lines go to the stream only (and to stderr when verbose);
+  // errors also to stderr.
   void info(std::string_view text);
   void error(std::string_view text);
+  void setVerbose(bool v) { verbose_ = v; }
 
   // Recorded lines (when recording), each a JSON object text.
   const std::vector<std::string>& lines() const { return lines_; }
@@ -69,6 +71,7 @@ class EventLog {
   int writeError_ = 0;  // errno of the first failed write
   bool recording_ = false;
   bool quietErrors_ = false;
+  bool verbose_ = false;
   const Clock* clock_ = nullptr;
   std::vector<std::string> lines_;
   std::vector<std::function<void(std::string_view, const std::string&)>> listeners_;

@@ -53,6 +53,23 @@ void Input::setKey(Key k, bool pressed) {
   held_[i] = pressed;
 }
 
+void Input::setPhysicalKey(Key k, bool pressed) {
+  if (pressed) physicalDown_ = k;
+  if (Key g = keyMap_[idx(k)]; g != Key::None) setKey(g, pressed);
+}
+
+Input::KeyMap Input::identityKeyMap() {
+  KeyMap m{};
+  for (size_t i = 0; i < m.size(); ++i) m[i] = static_cast<Key>(i);
+  return m;
+}
+
+void Input::setKeyMap(const KeyMap& map) {
+  for (size_t i = 1; i < N; ++i)
+    if (held_[i]) setKey(static_cast<Key>(i), false);
+  keyMap_ = map;
+}
+
 float Input::virtualAxis(const std::string& name) const {
   auto it = virtualAxes_.find(name);
   return it == virtualAxes_.end() ? 0.0f : it->second;
@@ -93,6 +110,7 @@ void Input::endFrame() {
   for (auto& t : touches_) t.began = false;
   down_.fill(false);
   up_.fill(false);
+  physicalDown_ = Key::None;
   pointerDown_ = pointerUp_ = false;
   pointerDelta_ = glm::vec2(0);
 }

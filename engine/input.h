@@ -35,6 +35,19 @@ class Input {
   bool getKeyUp(Key k) const { return up_[idx(k)]; }
   void setKey(Key k, bool pressed);
 
+  // A key as the keyboard reports it: pressed as the game key the player has
+  // bound it to (the window feeds keys this way; scripts and gamepads press game
+  // keys with setKey). With no bindings every key is itself.
+  void setPhysicalKey(Key k, bool pressed);
+  // The keyboard key pressed this frame before rebinding (None: none), for the
+  // screen that asks the player for a new key.
+  Key physicalKeyDown() const { return physicalDown_; }
+  // The game key each keyboard key presses (Key::None: nothing). Releases every
+  // key held, so nothing stays pressed under its old meaning.
+  using KeyMap = std::array<Key, static_cast<size_t>(Key::Count)>;
+  void setKeyMap(const KeyMap& map);
+  static KeyMap identityKeyMap();
+
   // -1..1. Keyboard (arrows / WASD) plus whatever virtual source is set
   // (on-screen steering, tilt, gamepad stick), clamped.
   float getAxis(std::string_view name) const;
@@ -79,6 +92,8 @@ class Input {
   static size_t idx(Key k) { return static_cast<size_t>(k); }
   static constexpr size_t N = static_cast<size_t>(Key::Count);
   std::array<bool, N> held_{}, down_{}, up_{};
+  KeyMap keyMap_ = identityKeyMap();
+  Key physicalDown_ = Key::None;
   std::unordered_map<std::string, float> virtualAxes_;
   std::vector<Touch> touches_;
   glm::vec2 pointer_{0}, pointerDelta_{0};

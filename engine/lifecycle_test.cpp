@@ -114,6 +114,31 @@ TEST_F(Lifecycle, DestroyInsideAPassIsDeferredAndSkipsTheVictim) {
   EXPECT_FALSE(weakB);
 }
 
+// Each one destroyed leaves a successor destroyed at once, `left` times over.
+class Relay : public Component {
+ public:
+  int left = 0;
+  void onDestroy() override {
+    if (left == 0) return;
+    GameObject& next = world().create("Relay");
+    next.addComponent<Relay>().left = left - 1;
+    world().destroy(next);
+  }
+};
+
+TEST_F(Lifecycle, DestructionThatNeverQuietensIsReportedAndFinishedNextFrame) {
+  GameObject& first = eng->world().create("Relay");
+  first.addComponent<Relay>().left = 1200;
+  eng->world().destroy(first);
+  eng->tick(1.0 / 60.0);
+  ASSERT_EQ(eng.logTexts("error").size(), 1u);
+  EXPECT_NE(eng.logTexts("error")[0].find("after 1000 rounds"), std::string::npos);
+  EXPECT_EQ(eng->world().objectCount(), 1u);  // the one made in the last round
+  eng->tick(1.0 / 60.0);
+  EXPECT_EQ(eng->world().objectCount(), 0u);
+  EXPECT_EQ(eng.logTexts("error").size(), 1u);
+}
+
 TEST_F(Lifecycle, DisablingAComponentStopsItsCallsButNotItsObject) {
   GameObject& a = eng->world().create("A");
   Recorder& r = addRecorder(a, "a");

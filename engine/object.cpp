@@ -18,6 +18,7 @@ GameObject::~GameObject() = default;
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  if (Engine* e = Engine::current()) e->markVisibleChange();
   // Every explicit change while the scene runs goes to the events stream: panels,
   // cameras, pickups. Objects still being built for a load are not reported.
   if (Engine* e = Engine::current(); e && e->events().enabled()) {
@@ -165,6 +166,7 @@ const std::string& Component::typeName() const {
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
+  if (Engine* en = Engine::current()) en->markVisibleChange();
   if (!object_ || destroyed_) return;
   if (e && object_->activeInHierarchy()) {
     if (!created_) {

@@ -37,6 +37,18 @@ Registry& Registry::get() {
 }
 
 bool Registry::addInfo(std::unique_ptr<TypeInfo> info) {
+  // A second registration is refused whole: the first one's TypeInfo stays
+  // valid, with both of its indexes pointing at it.
+  if (auto it = byName_.find(info->name); it != byName_.end()) {
+    logError("component registry: the name '" + info->name +
+             "' is registered twice; the second registration is refused");
+    return false;
+  }
+  if (auto it = byType_.find(info->type); it != byType_.end()) {
+    logError("component registry: '" + info->name + "' names a type already registered as '" +
+             it->second->name + "'; the second registration is refused");
+    return false;
+  }
   TypeInfo* p = info.get();
   byType_[p->type] = p;
   byName_[p->name] = std::move(info);

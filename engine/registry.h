@@ -337,6 +337,8 @@ class Registry {
  public:
   static Registry& get();
 
+  // Registers T under `name`. A name or a type registered before is refused
+  // (false, an error log line; the first registration stays as it was).
   template <class T>
   bool add(const char* name, void (*describe)(TypeBuilder<T>&)) {
     auto info = std::make_unique<TypeInfo>();

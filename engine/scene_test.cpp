@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/instance.h"
 #include "engine/registry.h"
 #include "engine/testing/testing.h"
 
@@ -24,20 +25,16 @@ class Probe : public Component {
   Ref<Probe> other;
   Callbacks onClick;
   bool survivor = false;
-  static inline Probe* instance = nullptr;
+  static constexpr Instance<Probe, InstanceRule::FirstLive> instance{};
   void onCreate() override {
     if (survivor) {
       // A second copy of a surviving singleton removes itself.
-      if (instance && instance != this) {
+      if (!instance.claim(this)) {
         world().destroy(gameObject());
         return;
       }
-      instance = this;
       gameObject().setSurvivesLoad(true);
     }
-  }
-  void onDestroy() override {
-    if (instance == this) instance = nullptr;
   }
   void Bump() { ++count; }
   void Add(int n) { count += n; }
@@ -56,6 +53,32 @@ SD_COMPONENT(Probe) {
   t.field("survivor", &Probe::survivor);
   t.method("Bump", &Probe::Bump);
   t.method("Add", &Probe::Add);
+}
+
+class Impostor : public Component {};
+class SecondName : public Component {};
+SD_COMPONENT(SecondName) {}
+
+TEST(Registry, RefusesASecondRegistrationOfANameOrAType) {
+  testing::TestEngine te;
+  Registry& r = Registry::get();
+  const TypeInfo* probe = r.find("Probe");
+  ASSERT_NE(probe, nullptr);
+  // Another type under a taken name: refused, the first stays whole.
+  EXPECT_FALSE(r.add<Impostor>("Probe", [](TypeBuilder<Impostor>&) {}));
+  // A registered type under a second name: refused too.
+  EXPECT_FALSE(r.add<SecondName>("AnotherName", [](TypeBuilder<SecondName>&) {}));
+  EXPECT_EQ(te.logTexts("error").size(), 2u);
+  EXPECT_NE(te.logTexts("error")[0].find("'Probe' is registered twice"), std::string::npos);
+  EXPECT_EQ(r.find("Probe"), probe);
+  EXPECT_EQ(r.find(typeid(Probe)), probe);
+  EXPECT_EQ(r.find(typeid(Impostor)), nullptr);
+  EXPECT_EQ(r.find("AnotherName"), nullptr);
+  EXPECT_EQ(r.find(typeid(SecondName))->name, "SecondName");
+  // What the refused name would have built is still a Probe, fields and all.
+  auto c = probe->create();
+  EXPECT_NE(dynamic_cast<Probe*>(c.get()), nullptr);
+  EXPECT_NE(probe->field("count"), nullptr);
 }
 
 struct Content {
@@ -261,12 +284,12 @@ TEST(SceneManager, AsyncLoadReportsProgressAndSwitchesKeepingSurvivors) {
     progress.push_back(op->progress);
   }
   EXPECT_EQ(progress, (std::vector<float>{0.45f, 0.9f, 1.0f}));
-  Probe* first = Probe::instance;
+  Probe* first = Probe::instance.get();
   ASSERT_NE(first, nullptr);
   auto op2 = eng->scenes().loadAsync("Two");
   while (!op2->done) eng.frames(1);
   eng.frames(1);  // the duplicate removes itself at the end of a frame
-  EXPECT_EQ(Probe::instance, first) << "the first copy survives";
+  EXPECT_EQ(Probe::instance.get(), first) << "the first copy survives";
   EXPECT_EQ(eng->world().findAllWithTag("").size(), 2u);  // Services + OnlyInTwo
   EXPECT_EQ(eng->world().findByPath("OnlyInOne"), nullptr);
   EXPECT_NE(eng->world().findByPath("OnlyInTwo"), nullptr);

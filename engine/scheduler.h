@@ -39,6 +39,8 @@ class Scheduler {
   bool isRunning(RoutineHandle h) const { return routines_.count(h.id) != 0; }
   size_t routineCount() const { return routines_.size(); }
   size_t pendingCount() const { return game_.size() + real_.size() + frame_.size(); }
+  // Something waits on game time or on frames (a countdown, a routine at work).
+  bool waitsOnGameOrFrames() const { return !game_.empty() || !frame_.empty(); }
 
   // Called by an awaiter from inside a running routine.
   void wait(Routine::Handle h, TimeBase base, double amount);

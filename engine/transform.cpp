@@ -42,10 +42,7 @@ glm::vec3 Transform::toEuler(const glm::quat& q) {
 }
 
 glm::vec3 Transform::localEulerAngles() const { return toEuler(localRotation_); }
-void Transform::setLocalEulerAngles(const glm::vec3& d) {
-  localRotation_ = fromEuler(d);
-  touch();
-}
+void Transform::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(fromEuler(d)); }
 
 Transform* Transform::parent() const {
   GameObject* p = owner_->parent();
@@ -76,18 +73,16 @@ glm::vec3 Transform::lossyScale() const {
 
 void Transform::setPosition(const glm::vec3& w) {
   if (Transform* p = parent())
-    localPosition_ = p->inverseTransformPoint(w);
+    setLocalPosition(p->inverseTransformPoint(w));
   else
-    localPosition_ = w;
-  touch();
+    setLocalPosition(w);
 }
 
 void Transform::setRotation(const glm::quat& w) {
   if (Transform* p = parent())
-    localRotation_ = glm::normalize(glm::inverse(p->rotation()) * w);
+    setLocalRotation(glm::inverse(p->rotation()) * w);
   else
-    localRotation_ = glm::normalize(w);
-  touch();
+    setLocalRotation(w);
 }
 
 glm::vec3 Transform::eulerAngles() const { return toEuler(rotation()); }

@@ -25,15 +25,20 @@ class Transform : public HandleTarget {
   const glm::vec3& localPosition() const { return localPosition_; }
   const glm::quat& localRotation() const { return localRotation_; }
   const glm::vec3& localScale() const { return localScale_; }
+  // Setting the pose it already has changes nothing (no new stamp).
   void setLocalPosition(const glm::vec3& p) {
+    if (p == localPosition_) return;
     localPosition_ = p;
     touch();
   }
   void setLocalRotation(const glm::quat& q) {
-    localRotation_ = glm::normalize(q);
+    const glm::quat n = glm::normalize(q);
+    if (n == localRotation_) return;
+    localRotation_ = n;
     touch();
   }
   void setLocalScale(const glm::vec3& s) {
+    if (s == localScale_) return;
     localScale_ = s;
     touch();
   }

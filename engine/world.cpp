@@ -160,8 +160,11 @@ void World::destroyBatch(const std::vector<GameObject*>& victims) {
 }
 
 void World::flushDestroyed() {
-  // Hooks may destroy more; loop until quiet (bounded by the object count).
-  for (int guard = 0; guard < 1000 && (!doomed_.empty() || !doomedComponents_.empty()); ++guard) {
+  // Hooks may destroy more; loop until quiet, within a bound: hooks that keep
+  // destroying what they make would never let the frame end.
+  constexpr int kMaxRounds = 1000;
+  int round = 0;
+  for (; round < kMaxRounds && (!doomed_.empty() || !doomedComponents_.empty()); ++round) {
     std::vector<Component*> comps;
     comps.swap(doomedComponents_);
     for (Component* c : comps) {
@@ -196,6 +199,11 @@ void World::flushDestroyed() {
     }
     if (!tops.empty()) destroyBatch(tops);
   }
+  if (round == kMaxRounds && (!doomed_.empty() || !doomedComponents_.empty()))
+    logError("destruction still going on after " + std::to_string(kMaxRounds) +
+             " rounds in one frame (onDestroy destroying what it makes?): " +
+             std::to_string(doomed_.size()) + " objects and " + std::to_string(doomedComponents_.size()) +
+             " components wait for the next frame");
 }
 
 void World::clear(bool keepSurvivors) {

@@ -78,6 +78,9 @@ class World {
   // The next stamp of the counter shared by this world's transforms
   // (Transform::version).
   uint64_t nextTransformStamp() { return ++transformStamp_; }
+  // The newest transform stamp: while it stays the same, no transform of this
+  // world was created, moved or re-parented (see Engine::visibleStamp).
+  uint64_t latestTransformStamp() const { return transformStamp_; }
 
  private:
   friend class GameObject;

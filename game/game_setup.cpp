@@ -9,6 +9,7 @@
 #include "game/frontend/device_clock.h"
 #include "game/frontend/selection.h"
 #include "game/runs/level_run.h"
+#include "game/services/settings_file.h"
 #include "platform/notifications/notifications.h"
 
 namespace sd {
@@ -20,6 +21,7 @@ void setUpGame(Engine& engine, const GameStartOptions& o) {
   if (o.autopilot) Autopilot::enable(engine);
   if (o.replayBest) engine.service<runs::RunSession>().replayBest = true;
   DeviceClock::configure(o.now);  // "" keeps the system clock
+  engine.service<SettingsFile>().applyAtLaunch();
   // Notifications fire on the device clock; a headless run without --now counts
   // its own simulated time from the moment it started, so a scripted stay in the
   // background lasts as long as the script says, not as long as the machine takes.

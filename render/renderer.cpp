@@ -14,6 +14,7 @@
 #include <stb/stb_image.h>
 
 #include "engine/engine.h"
+#include "engine/hash.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/light.h"
 #include "engine/gfx/mesh_renderer.h"
@@ -25,10 +26,7 @@
 #include "render/gl.h"
 #include "render/shader.h"
 #include "render/shaders.h"
-#if __has_include("render/ui/texture_source.h")
 #include "render/ui/texture_source.h"
-#define SD_HAVE_UI_TEXTURES 1
-#endif
 
 namespace sd {
 
@@ -166,19 +164,6 @@ struct MipChain {
       w = nw;
       h = nh;
     }
-  }
-};
-
-// FNV-1a over raw bytes: a fingerprint of what a frame shows.
-struct Fingerprint {
-  uint64_t h = 1469598103934665603ull;
-  void bytes(const void* p, size_t n) {
-    auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void add(const T& v) {
-    bytes(&v, sizeof v);
   }
 };
 
@@ -471,12 +456,13 @@ struct Renderer::Impl {
     }
   }
 
-  // What the main view shows, or 0 when it moves by itself (water, particles).
+  // What the main view shows. Waves and live particles move with game time, so
+  // it counts when they are in the picture (a paused game's stand still).
   uint64_t fingerprint(const Camera* cam, int w, int h, const RenderSettings& rs, const Light* sun) {
-    if (!LiveList<WaterSurface>::all().empty() && cam && cam->drawEffects) return 0;
-    for (ParticleSystem* ps : LiveList<ParticleSystem>::all())
-      if (!ps->particles().empty()) return 0;
-    Fingerprint f;
+    Fnv1a f;
+    bool timed = !LiveList<WaterSurface>::all().empty() && cam && cam->drawEffects;
+    for (ParticleSystem* ps : LiveList<ParticleSystem>::all()) timed = timed || !ps->particles().empty();
+    if (timed) f.add(engine ? engine->clock().time() : 0.0);
     f.add(w);
     f.add(h);
     f.add(renderScale);
@@ -524,7 +510,7 @@ struct Renderer::Impl {
         f.add(textureFor(m.texture));
       }
     }
-    return f.h == 0 ? 1 : f.h;
+    return f.value();
   }
 
   void setInstanceAttribs(size_t firstInstance) {
@@ -1206,7 +1192,6 @@ bool Renderer::init(const RendererOptions& options, std::string* error) {
   }
   glBindVertexArray(0);
   d.ready = true;
-#ifdef SD_HAVE_UI_TEXTURES
   // The UI draws render targets (the minimap) and named textures through this.
   TextureSource::get().setLookup([this](const std::string& name) -> std::optional<UiTexture> {
     Impl& i = *impl_;
@@ -1219,16 +1204,13 @@ bool Renderer::init(const RendererOptions& options, std::string* error) {
     if (t == i.white) return std::nullopt;
     return UiTexture{t, 256, 256, false};
   });
-#endif
   return true;
 }
 
 void Renderer::shutdown() {
   Impl& d = *impl_;
   if (!d.ready) return;
-#ifdef SD_HAVE_UI_TEXTURES
   if (TextureSource* s = TextureSource::find()) s->setLookup({});
-#endif
   auto freeMesh = [](GpuMesh& g) {
     glDeleteVertexArrays(1, &g.vao);
     glDeleteBuffers(1, &g.vbo);
@@ -1305,6 +1287,15 @@ bool Renderer::showsSame(Engine& engine, int width, int height) {
   const RenderSettings* rsp = RenderSettings::current();
   d.gather();
   return d.fingerprint(cam, width, height, rsp ? *rsp : RenderSettings::defaults(), Light::sun()) == d.lastPicture;
+}
+
+uint64_t Renderer::viewPrint(Engine& engine, int width, int height) {
+  Impl& d = *impl_;
+  if (!d.ready || width <= 0 || height <= 0) return 0;
+  d.engine = &engine;
+  const RenderSettings* rsp = RenderSettings::current();
+  d.gather();
+  return d.fingerprint(Camera::main(), width, height, rsp ? *rsp : RenderSettings::defaults(), Light::sun());
 }
 
 void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffer) {

@@ -16,9 +16,9 @@
 // when renderScale() is below 1, into an offscreen picture that much smaller,
 // copied to the output with a linear filter (the copy counts as a draw call).
 // When nothing in the view changed between two frames (same camera, lights,
-// settings, meshes, materials and positions; no water and no live particles) the
-// next picture is drawn offscreen and kept, and the frames after it only copy it
-// while nothing changes.
+// settings, meshes, materials and positions; game time stood still if water or
+// live particles are in view) the next picture is drawn offscreen and kept, and
+// the frames after it only copy it while nothing changes.
 //
 // Needs a current GL 3.3 core context for every call. prepare() uploads the
 // meshes and textures of every renderer in the world (active or not) and draws
@@ -79,6 +79,10 @@ class Renderer {
   // True when render() at this size would only copy the kept picture: nothing in
   // the view changed since it was drawn. Costs a walk over the live renderers.
   bool showsSame(Engine& engine, int width, int height);
+  // A fingerprint of what render() at this size would show now (camera, lights,
+  // settings, every renderer's pose and material; game time while waves or
+  // particles are in view). Costs a walk over the live renderers.
+  uint64_t viewPrint(Engine& engine, int width, int height);
 
   // Share of the output resolution the 3D view is drawn at, 0.5 .. 1 (1 at start).
   void setRenderScale(float scale);

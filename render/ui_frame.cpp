@@ -5,29 +5,16 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include "engine/hash.h"
+
 namespace sd {
 
-namespace {
-
-struct Fnv {
-  uint64_t h = 1469598103934665603ull;
-  void bytes(const void* p, size_t n) {
-    auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void add(const T& v) {
-    bytes(&v, sizeof v);
-  }
-};
-
-}  // namespace
 
 uint64_t uiDrawFingerprint() {
   if (!ImGui::GetCurrentContext()) return 0;
   ImDrawData* dd = ImGui::GetDrawData();
   if (!dd || !dd->Valid) return 0;
-  Fnv f;
+  Fnv1a f;
   f.add(dd->DisplayPos);
   f.add(dd->DisplaySize);
   f.add(dd->FramebufferScale);
@@ -44,7 +31,7 @@ uint64_t uiDrawFingerprint() {
       f.add(c.UserCallback != nullptr);
     }
   }
-  return f.h == 0 ? 1 : f.h;
+  return f.value();
 }
 
 double uiDrawArea() {

@@ -17,6 +17,9 @@
 #include "game/frontend/selection.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/widgets.h"
+#include "game/frontend/level_selection_handler.h"
 #include "game/play/game_manager.h"
 #include "game/runs/ghost_car.h"
 #include "game/runs/level_run.h"
@@ -170,6 +173,38 @@ TEST_F(BestRun, TheReplayCommandPrintsTheTimeAndSavesNothing) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(runGame(static_cast<int>(argv.size()), argv.data()), 1);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("level 7: no best run recorded"), std::string::npos);
+}
+
+// The level grid shows the medal each level's best time earns.
+TEST(LevelGridMedals, EachButtonShowsItsMedal) {
+  testing::TestEngine eng;
+  const runs::ParTimes& pars = eng->service<runs::ParTimes>();
+  ASSERT_NE(pars.find(1), nullptr);
+  auto ms = [](double s) { return static_cast<int>(std::lround(s * 1000)); };
+  eng->store().setInt("LevelsCompleted", 3);
+  eng->store().setInt(runs::bestTimeKey(0), ms(pars.find(0)->gold));            // at the par: gold
+  eng->store().setInt(runs::bestTimeKey(1), ms(pars.find(1)->gold + 0.1));      // just over: silver
+  eng->store().setInt(runs::bestTimeKey(2), ms(pars.find(2)->bronze + 0.1));    // finished, no medal
+  eng->scenes().loadNow("MainMenu");
+  eng.frames(1);
+  GameObject* panel = eng->world().findByPath("Canvas/LevelPanel");
+  ASSERT_NE(panel, nullptr);
+  panel->setActive(true);
+  eng.run(2.0);  // past the panel's fade-in
+  const auto& buttons = panel->getComponent<LevelSelectionHandler>()->levelButtons;
+  ASSERT_GE(buttons.size(), 4u);
+  struct Case {
+    int level;
+    runs::Medal medal;
+  } cases[] = {{0, runs::Medal::Gold}, {1, runs::Medal::Silver}, {2, runs::Medal::None}, {3, runs::Medal::None}};
+  for (const Case& c : cases) {
+    GameObject* badge = buttons[c.level]->gameObject().find("Medal");
+    ASSERT_NE(badge, nullptr) << c.level;
+    EXPECT_EQ(badge->activeSelf(), c.medal != runs::Medal::None) << c.level;
+    if (c.medal != runs::Medal::None) {
+      EXPECT_EQ(glm::vec3(badge->getComponent<Image>()->color), glm::vec3(runs::medalColor(c.medal))) << c.level;
+    }
+  }
 }
 
 }  // namespace

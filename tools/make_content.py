@@ -30,8 +30,13 @@ def main():
     cars = [obj(v["object"], prefab=v["object"], active=False) for v in vehicles]
     driver = {"object": obj("TpsPlayer", prefab="Driver", active=False),
               "materials": [c["material"] for c in characters]}
-    scene = runner_scene.build(vehicles, driver, cars)
+    courses = {}
+    scene = runner_scene.build(vehicles, driver, cars, courses)
     write(os.path.join(CONTENT, "scenes", "RunnerScene.json"), scene)
+    ldir = os.path.join(pdir, "levels")
+    os.makedirs(ldir, exist_ok=True)
+    for name, course in courses.items():
+        write(os.path.join(ldir, f"{name}.json"), course)
     print(f"RunnerScene: {len(scene['objects'])} roots, {len(vehicles)} vehicles, {len(characters)} drivers")
     write_race_tracks()
 

@@ -83,6 +83,10 @@ const RenderSettings& RenderSettings::defaults() {
   return *d;
 }
 
+void WaterSurface::onFrame() {
+  if (deltaTime() > 0) engine().markVisibleChange();
+}
+
 float WaterSurface::waveOffset(glm::vec2 p, float time) const {
   float k = 6.2831853f / std::max(waveLength, 0.1f);
   float w = std::sqrt(9.81f * k) * waveSpeed;

@@ -106,7 +106,12 @@ void ParticleSystem::simulate(float dt) {
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
 
-void ParticleSystem::onFrame() { simulate(deltaTime()); }
+void ParticleSystem::onFrame() {
+  const float dt = deltaTime();
+  // Live particles move with game time: the picture changes while it runs.
+  if (dt > 0 && isAlive()) engine().markVisibleChange();
+  simulate(dt);
+}
 
 glm::vec4 ParticleSystem::colorOf(const Particle& p) const {
   float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);

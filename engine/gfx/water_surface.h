@@ -27,6 +27,8 @@ class WaterSurface : public Component {
   // (the renderer's vertex shader uses the same formula).
   float waveOffset(glm::vec2 localXZ, float time) const;
 
+  // The waves move with game time: the picture changes while it runs.
+  void onFrame() override;
   void onEnable() override { LiveList<WaterSurface>::add(this); }
   ~WaterSurface() override { LiveList<WaterSurface>::remove(this); }
   void onDisable() override { LiveList<WaterSurface>::remove(this); }

@@ -1009,6 +1009,13 @@ PhysicsWorld::~PhysicsWorld() {
 
 void PhysicsWorld::step(float dt) { impl_->step(dt); }
 
+int PhysicsWorld::awakeBodies() const {
+  int n = 0;
+  for (const auto& b : impl_->bodies)
+    if (b->inWorld && !b->kinematic && b->body && b->body->isActive()) ++n;
+  return n;
+}
+
 glm::vec3 PhysicsWorld::gravity() const { return toGlm(impl_->world.getGravity()); }
 
 void PhysicsWorld::setGravity(const glm::vec3& g) {

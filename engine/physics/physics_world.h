@@ -98,6 +98,7 @@ class PhysicsWorld : public PhysicsStepper {
 
   // One fixed step (called by the engine; tests may call it directly).
   void step(float dt) override;
+  int awakeBodies() const override;
 
   glm::vec3 gravity() const;
   void setGravity(const glm::vec3& g);  // default (0, -9.81, 0)

@@ -46,7 +46,7 @@ class Image : public Component {
   glm::vec4 color{1.0f};
   // Texture by name ("" = plain colour): a render target of the 3D renderer
   // ("minimap"), a registered texture, or a built-in icon ("circle", "ring",
-  // "arrow", "wheel", "pedal", "pause", "star", "heart", "coin").
+  // "arrow", "wheel", "pedal", "pause", "star", "heart", "coin", "note", "speaker").
   std::string texture;
   ImageShape shape = ImageShape::Rect;
   float cornerRadius = 12;  // canvas units, for the rounded shape

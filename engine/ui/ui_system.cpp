@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "engine/engine.h"
+#include "engine/hash.h"
 
 namespace sd {
 
@@ -122,7 +123,64 @@ PointerHandler* liveHandler(Component* c) {
 
 }  // namespace
 
-UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
+UiSystem::UiSystem(Engine& engine) : engine_(engine) {
+  // Looked at once the frame's routines and animations have run, so the window
+  // sees a change in the frame that made it.
+  engine.addFrameEndHook([this] {
+    if (canvases_.empty() && lookPrint_ == 0) return;
+    const uint64_t print = computeLookPrint();
+    if (print != lookPrint_) engine_.markVisibleChange();
+    lookPrint_ = print;
+  });
+}
+
+uint64_t UiSystem::computeLookPrint() const {
+  if (canvases_.empty()) return 0;
+  const UiLayout layout = buildLayout();
+  Fnv1a f;
+  f.add(engine_.screenWidth());
+  f.add(engine_.screenHeight());
+  for (const UiNode& n : layout.nodes) {
+    bool drawn = false;
+    for (auto& c : n.object->components()) {
+      if (!c->isActiveAndEnabled()) continue;
+      if (auto* img = dynamic_cast<const Image*>(c.get())) {
+        f.add(img->color);
+        f.text(img->texture);
+        f.add(img->shape);
+        f.add(img->cornerRadius);
+        f.add(img->preserveAspect);
+        f.add(img->fillMethod);
+        f.add(img->fillAmount);
+        f.add(img->fillOrigin);
+        f.add(img->fillClockwise);
+        f.add(layout.tintOf(*img));
+        drawn = true;
+      } else if (auto* t = dynamic_cast<const Text*>(c.get())) {
+        f.text(t->text);
+        f.add(t->fontSize);
+        f.add(t->color);
+        f.add(t->hAlign);
+        f.add(t->vAlign);
+        const bool flags[] = {t->bold, t->wrap, t->shadow, t->outline};
+        f.add(flags);
+        drawn = true;
+      }
+    }
+    // Only what draws counts: a grouping object moving moves its children, which are hashed.
+    if (drawn) {
+      f.add(n.toScreen);
+      f.add(n.local);
+    }
+  }
+  for (const ImmediateTexture& t : immediateTextures()) {
+    f.add(t.screenRect);
+    f.text(t.texture);
+    f.add(t.color);
+    f.add(t.flipV);
+  }
+  return f.value();
+}
 
 uint64_t UiSystem::addCanvas(Canvas& c) {
   removeCanvas(c);

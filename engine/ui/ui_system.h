@@ -107,6 +107,12 @@ class UiSystem {
   // (game code that reacts to taps on the 3D view ignores those).
   bool pointerOverUi() const { return overUi_; }
 
+  // A fingerprint of what the UI shows (every laid-out rectangle, every active
+  // image's and text's look, the immediate textures); 0 with no canvas. Taken at
+  // the end of every frame; a change marks a visible change on the engine.
+  uint64_t lookPrint() const { return lookPrint_; }
+  uint64_t computeLookPrint() const;
+
   // Queues a texture to draw on top of the canvases this frame.
   void drawTexture(const UiRect& screenRect, const std::string& texture,
                    glm::vec4 color = glm::vec4(1.0f), bool flipV = false);
@@ -135,6 +141,7 @@ class UiSystem {
   std::vector<Entry> canvases_;
   uint64_t nextSerial_ = 1;
   uint64_t lastFrame_ = UINT64_MAX;
+  uint64_t lookPrint_ = 0;
   bool overUi_ = false;
   UiLayout layout_;  // valid during update() only
   std::map<PointerKey, PointerState> pointers_;

@@ -53,6 +53,7 @@ GameObject* childOf(GameObject& o, int i) {
 
 void GameManager::onCreate() {
   instance.claim(this);
+  LevelInPlay::instance.claim(this);
   engine().setTimeScale(1);
 
   int& level = playState().levelIndex;

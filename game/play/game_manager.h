@@ -31,6 +31,7 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
+#include "game/vehicle/level_in_play.h"
 #include "engine/instance.h"
 
 namespace sd {
@@ -43,7 +44,7 @@ struct Material;
 class MeshRenderer;
 class UIManager;
 
-class GameManager : public Component {
+class GameManager : public LevelInPlay {
  public:
   // --- scene fields, in declaration order ---
   Ref<GameObject> cutscenedrift;  // cut-scene shown in the completion sequence
@@ -79,7 +80,7 @@ class GameManager : public Component {
   // --- level set-up and cameras ---
   void GetInVehicleCall();
   // Shows the seat camera for 3 s of game time.
-  void SitinCameraON();
+  void SitinCameraON() override;
   void delayinSitCam_off();
   // Cuts to a random cinematic camera at time scale 0.3 for defaultCameradelay
   // game seconds.
@@ -101,6 +102,8 @@ class GameManager : public Component {
   void RewardHealth(int val);  // refresh and notice only: the pickup paid already
   void RewardStars(int val);   // val coins
   void RespawnReward();        // the video respawn at the last save point
+
+  bool holdsDrivingControls() const override { return isCompleted || isPaused; }
 
   void onCreate() override;
   void onEnable() override;

@@ -13,6 +13,7 @@
 #include "game/progress/progress.h"
 #include "game/runs/level_run.h"
 #include "game/services/ad_initializer.h"
+#include "game/services/setting_panel.h"
 #include "game/services/rewarded_video.h"
 #include "game/vehicle/get_in_out_controller.h"
 #include "platform/ads/ad_mediation.h"
@@ -37,7 +38,8 @@ void setText(const Ref<Text>& t, const std::string& s) {
 void muteLevelSounds(bool mute) {
   GameManager* gm = GameManager::instance.get();
   if (!gm) return;
-  if (gm->bgMusicSource) gm->bgMusicSource->setMute(mute);
+  // The music comes back only if the player has not switched it off.
+  if (gm->bgMusicSource) gm->bgMusicSource->setMute(mute || SettingPanel::isMusicStopped);
   if (gm->oceaon_watersound) gm->oceaon_watersound->setMute(mute);
 }
 void requestInterstitial(int placement) {

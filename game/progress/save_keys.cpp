@@ -42,6 +42,9 @@ constexpr std::array kKeys = {
   SaveKey{.name = kDay, .min = 1, .max = 31},
   SaveKey{.name = kLastReward, .min = 0, .max = 31},
   SaveKey{.name = kLastRewardTime, .text = true, .checkText = claimTime},
+  // Best runs: the best time of level i in ms (up to a day), and the ghost switch.
+  SaveKey{.name = runs::kBestTime, .family = true, .maxIndex = 9999, .min = 1, .max = runs::kLongestRunMs},
+  SaveKey{.name = runs::kGhostHidden, .min = 0, .max = 1},
   SaveKey{.name = "DemoTicks", .min = 0, .max = kCounterMax},
   SaveKey{.name = "DemoPresses", .min = 0, .max = kCounterMax},
   SaveKey{.name = runs::kBestTime, .family = true, .maxIndex = 999, .min = 1, .max = kCounterMax},

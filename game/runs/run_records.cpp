@@ -12,9 +12,6 @@
 namespace sd::runs {
 namespace {
 
-// Longer than any level; a stored figure past it is damage, not a time.
-constexpr int32_t kLongestRunMs = 24 * 3600 * 1000;
-
 double roundUpToTenth(double s) { return std::ceil(s * 10.0 - 1e-9) / 10.0; }
 
 bool positiveFinite(double v) { return std::isfinite(v) && v > 0; }

@@ -34,6 +34,8 @@ namespace sd::runs {
 
 inline constexpr std::string_view kBestTime = "BestTime";        // + level: int [absent] ms
 inline constexpr std::string_view kGhostHidden = "GhostHidden";  // int [0]: 1 hides the ghost
+// Longer than any level; a stored figure past it is damage, not a time.
+inline constexpr int32_t kLongestRunMs = 24 * 3600 * 1000;
 
 std::string bestTimeKey(int level);
 

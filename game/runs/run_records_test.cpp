@@ -7,6 +7,7 @@
 
 #include "engine/store/memory_store.h"
 #include "engine/testing/testing.h"
+#include "game/progress/save_keys.h"
 
 namespace sd::runs {
 namespace {
@@ -33,6 +34,18 @@ TEST(BestTime, OnlyAFasterRunReplacesIt) {
   s.setInt(bestTimeKey(5), -10);
   EXPECT_FALSE(bestTime(s, 5));
   EXPECT_TRUE(bestTimeEntry(s, 5, 50.0));
+}
+
+// A backup of the progress carries the best times and the ghost switch.
+TEST(BestTime, ItsKeysAreKnownToTheProgressImport) {
+  struct Case {
+    const char* key;
+    StoreValue value;
+    bool ok;
+  } cases[] = {{"BestTime12", int32_t{41250}, true}, {"GhostHidden", int32_t{1}, true},
+               {"BestTime12", int32_t{0}, false},    {"BestTime01", int32_t{41250}, false},
+               {"GhostHidden", int32_t{2}, false},   {"BestTime3", std::string("fast"), false}};
+  for (const Case& c : cases) EXPECT_EQ(progress::checkSaveEntry(c.key, c.value).empty(), c.ok) << c.key;
 }
 
 TEST(Medal, ParsFromTheAutopilotAndTheirEdges) {

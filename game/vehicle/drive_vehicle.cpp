@@ -8,9 +8,9 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/frontend/player_selection.h"
-#include "game/play/game_manager.h"
 #include "game/vehicle/car_components.h"
 #include "game/vehicle/get_in_out_controller.h"
+#include "game/vehicle/level_in_play.h"
 #include "platform/character/character_input.h"
 #include "platform/character/character_movement.h"
 #include "platform/character/nav_obstacle.h"
@@ -218,8 +218,8 @@ void DriveVehicle::stepSit() {
     cam.setTarget(vehicle);
   }
   if (c && c->playerUI) c->playerUI->setActive(false);
-  const GameManager* gm = GameManager::instance.get();
-  if (c && c->carUI && !(gm && (gm->isCompleted || gm->isPaused))) c->carUI->setActive(true);
+  const LevelInPlay* level = LevelInPlay::instance.get();
+  if (c && c->carUI && !(level && level->holdsDrivingControls())) c->carUI->setActive(true);
   handleTrigger->gameObject().setActive(false);
   // The camera's target is the boarded car (set just above); going through the
   // boarded car keeps this working after a failure cleared the camera's target.
@@ -254,7 +254,7 @@ void DriveVehicle::stepCloseDoor() {
     // Only a handle object that carries the car's record itself shuts the door.
     if (auto* handleCar = handleTrigger->gameObject().getComponent<CarComponents>()) {
       if (handleCar->door) {
-        logError("handleTrigger" + handleCar->door->gameObject().name());
+        logInfo("handleTrigger" + handleCar->door->gameObject().name());
         turnDoor(*handleCar->door, kIdentity, kDoorSpeed);
       }
       if (m_Animator) m_Animator->setBool("DriveCar", false);

@@ -4,7 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/registry.h"
-#include "game/play/game_manager.h"
+#include "game/vehicle/level_in_play.h"
 #include "platform/character/orbit_camera.h"
 #include "platform/vehiclephysics/follow_camera.h"
 
@@ -21,7 +21,7 @@ void GetIn_OutController::GetInVehicle() {
   if (drivingTimer != 0.0f) return;
   driving = true;
   drivingTimer = kRequestLock;
-  if (GameManager* gm = GameManager::instance.get()) gm->SitinCameraON();
+  if (LevelInPlay* level = LevelInPlay::instance.get()) level->SitinCameraON();
 }
 
 void GetIn_OutController::GetOutVehicle() {

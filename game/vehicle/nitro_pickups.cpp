@@ -9,13 +9,13 @@ namespace sd {
 
 void NitroActivator_Script::onTriggerEnter(Collider& other) {
   if (!other.gameObject().compareTag("Player")) return;
-  logError("player collided................................");
+  logInfo("player collided................................");
   if (NitroCustom* n = NitroCustom::instance.get()) n->onButtonDown();
   invoke(&NitroActivator_Script::resetbool, kRefillDelay);
 }
 
 void NitroActivator_Script::resetbool() {
-  logError("auto reset once...............................True");
+  logInfo("auto reset once...............................True");
   if (NitroCustom* n = NitroCustom::instance.get()) n->resetNitro();
 }
 

@@ -178,6 +178,23 @@ void CharacterBody::ensureParts() {
     if (m) mr.setSharedMaterial(0, m);
     parts_[i] = &o;
   }
+  // The cap keeps where it sits on the standing head; from then on it follows the
+  // head (sitting in a car, falling limp), so it never floats where the head was.
+  if (!cap_ && parts_[Head])
+    if (GameObject* cap = gameObject().find("Cap")) {
+      const Transform& head = parts_[Head]->transform();
+      cap_ = cap;
+      capOffset_ = head.inverseTransformPoint(cap->transform().position());
+      capTurn_ = glm::inverse(head.rotation()) * cap->transform().rotation();
+    }
+}
+
+void CharacterBody::placeCap() {
+  GameObject* cap = cap_.get();
+  GameObject* head = parts_[Head].get();
+  if (!cap || !head) return;
+  cap->transform().setPosition(head->transform().transformPoint(capOffset_));
+  cap->transform().setRotation(head->transform().rotation() * capTurn_);
 }
 
 void CharacterBody::applyPose(const BodyPose& pose) {
@@ -189,12 +206,16 @@ void CharacterBody::applyPose(const BodyPose& pose) {
     o->transform().setPosition(transform().transformPoint(f.center[i]));
     o->transform().setRotation(transform().rotation() * f.rotation[i]);
   }
+  placeCap();
 }
 
 void CharacterBody::onStart() { ensureParts(); }
 
 void CharacterBody::onLateFrame() {
-  if (auto* rd = getComponent<Ragdoll>(); rd && rd->active()) return;
+  if (auto* rd = getComponent<Ragdoll>(); rd && rd->active()) {
+    placeCap();
+    return;
+  }
   auto* anim = getComponent<Animator>();
   if (anim && anim->controller)
     applyPose(poseForState(anim->currentStateName(), anim->posePhase()));

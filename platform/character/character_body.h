@@ -99,6 +99,11 @@ class CharacterBody : public Component {
 
  private:
   std::array<Ref<GameObject>, kBodyPartCount> parts_;
+  // A "Cap" child of the character rides on the head, in every pose.
+  Ref<GameObject> cap_;
+  glm::vec3 capOffset_{0.0f};  // in the head's frame
+  glm::quat capTurn_{1, 0, 0, 0};
+  void placeCap();
 };
 
 }  // namespace sd

@@ -168,12 +168,13 @@ VehicleController::State& VehicleController::State::operator=(const State&) { re
 VehicleController::VehicleController(const VehicleController& o) = default;
 
 VehicleController::~VehicleController() {
-  Engine* e = Engine::current();
-  if (s_.world && e && e->findService<PhysicsWorld>() == s_.world) {
+  if (PhysicsWorld* w = physicsWorld()) {
     dropVehicle();
-    s_.world->removeStepListener(*this);
+    w->removeStepListener(*this);
   }
 }
+
+PhysicsWorld* VehicleController::physicsWorld() const { return s_.world.lock().get(); }
 
 RigidBody* VehicleController::body() const { return getComponent<RigidBody>(); }
 
@@ -230,8 +231,8 @@ void VehicleController::applyTuningNamed(const std::string& name) {
 }
 
 void VehicleController::onCreate() {
-  s_.world = &PhysicsWorld::get();
-  s_.world->addStepListener(*this);
+  s_.world = engine().weakService<PhysicsWorld>();
+  physicsWorld()->addStepListener(*this);
   if (RigidBody* rb = body()) {
     if (mass > 0) rb->mass = mass;
     rb->centerOfMass = glm::vec3(0, centerOfMassHeight, 0);
@@ -239,10 +240,11 @@ void VehicleController::onCreate() {
 }
 
 void VehicleController::onDestroy() {
-  if (!s_.world) return;
+  PhysicsWorld* w = physicsWorld();
+  if (!w) return;
   dropVehicle();
-  s_.world->removeStepListener(*this);
-  s_.world = nullptr;
+  w->removeStepListener(*this);
+  s_.world.reset();
 }
 
 Transform* VehicleController::wheelVisual(int i) const {
@@ -253,7 +255,8 @@ Transform* VehicleController::wheelVisual(int i) const {
 }
 
 void VehicleController::dropVehicle() {
-  if (s_.vehicle && s_.world && s_.world->hasAction(*s_.vehicle)) s_.world->removeAction(*s_.vehicle);
+  PhysicsWorld* w = physicsWorld();
+  if (s_.vehicle && w && w->hasAction(*s_.vehicle)) w->removeAction(*s_.vehicle);
   s_.vehicle.reset();
   s_.raycaster.reset();
 }
@@ -263,11 +266,12 @@ void VehicleController::beforePhysicsStep() { ensureVehicle(); }
 void VehicleController::ensureVehicle() {
   if (!gameObject().activeInHierarchy()) return;
   RigidBody* rb = body();
-  if (!rb || !rb->native()) {
+  PhysicsWorld* w = physicsWorld();
+  if (!rb || !rb->native() || !w) {
     dropVehicle();
     return;
   }
-  if (!rb->inWorld()) s_.world->refresh();
+  if (!rb->inWorld()) w->refresh();
   if (!rb->inWorld()) return;
   if (!s_.restCaptured) {
     // Where the author hung the wheels, before the simulation moves them.
@@ -284,11 +288,11 @@ void VehicleController::ensureVehicle() {
   glm::vec3 com = rb->centerOfMass;
   float key[8] = {com.x, com.y, com.z, wheelRadius, suspensionRestLength, wheelBase, trackWidth, wheelY};
   if (s_.vehicle && s_.builtSerial == rb->nativeSerial() && std::equal(key, key + 8, s_.builtKey) &&
-      s_.world->hasAction(*s_.vehicle))
+      w->hasAction(*s_.vehicle))
     return;
   dropVehicle();
   btRigidBody* chassis = rb->native();
-  s_.raycaster = std::make_unique<SkipTriggersRaycaster>(s_.world->native(), chassis);
+  s_.raycaster = std::make_unique<SkipTriggersRaycaster>(w->native(), chassis);
   btRaycastVehicle::btVehicleTuning tuning;
   s_.vehicle = std::make_unique<Vehicle>(tuning, chassis, s_.raycaster.get(), *this);
   s_.vehicle->setCoordinateSystem(0, 1, 2);
@@ -297,7 +301,7 @@ void VehicleController::ensureVehicle() {
     s_.vehicle->addWheel(toBt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0), suspensionRestLength,
                          wheelRadius, tuning, i < 2);
   }
-  s_.world->addAction(*rb, *s_.vehicle);
+  w->addAction(*rb, *s_.vehicle);
   s_.builtSerial = rb->nativeSerial();
   std::copy(key, key + 8, s_.builtKey);
 }

@@ -158,6 +158,8 @@ class VehicleController : public Component, public PhysicsStepListener {
   void placeWheelVisuals();
   VehicleControls readPlayer() const;
   Transform* wheelVisual(int i) const;
+  // The physics world the controller joined, null once it is gone.
+  PhysicsWorld* physicsWorld() const;
 
   // Run-time state: a copied controller starts without any.
   struct State {
@@ -167,7 +169,7 @@ class VehicleController : public Component, public PhysicsStepListener {
     State& operator=(const State&);
     std::unique_ptr<btVehicleRaycaster> raycaster;
     std::unique_ptr<Vehicle> vehicle;
-    PhysicsWorld* world = nullptr;
+    std::weak_ptr<PhysicsWorld> world;  // expires with its engine
     uint64_t builtSerial = 0;
     float builtKey[8] = {};
     bool restCaptured = false;

@@ -77,6 +77,29 @@ const std::vector<std::pair<std::string, Shape>>& shapes() {
          float r = std::sqrt(u * u + v * v);
          return r <= 0.94f && !(r >= 0.7f && r <= 0.77f);
        }},
+      // A pair of quavers joined by a beam (the music switch).
+      {"note",
+       [](float u, float v) {
+         auto head = [&](float cx, float cy) {
+           float x = (u - cx) / 0.3f, y = (v - cy) / 0.22f;
+           return x * x + y * y <= 1;
+         };
+         if (head(-0.5f, 0.62f) || head(0.42f, 0.5f)) return true;
+         if (std::abs(u + 0.24f) <= 0.08f && v >= -0.62f && v <= 0.6f) return true;
+         if (std::abs(u - 0.68f) <= 0.08f && v >= -0.74f && v <= 0.48f) return true;
+         // The beam rises from the left stem to the right one.
+         float top = -0.62f - (u + 0.24f) * 0.13f;
+         return u >= -0.32f && u <= 0.76f && v >= top - 0.2f && v <= top;
+       }},
+      // A loudspeaker with two sound waves (the sound switch).
+      {"speaker",
+       [](float u, float v) {
+         if (u >= -0.9f && u <= -0.5f && std::abs(v) <= 0.28f) return true;
+         if (u >= -0.5f && u <= 0.05f && std::abs(v) <= 0.28f + (u + 0.5f) * 1.1f) return true;
+         float r = std::sqrt((u - 0.05f) * (u - 0.05f) + v * v);
+         bool wave = (r >= 0.36f && r <= 0.5f) || (r >= 0.66f && r <= 0.8f);
+         return wave && u > 0.12f && std::abs(v) < (u - 0.05f) * 1.1f;
+       }},
   };
   return s;
 }

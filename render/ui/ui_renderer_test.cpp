@@ -229,7 +229,7 @@ TEST(UiIcons, BuiltinIconsHaveTheirShape) {
     EXPECT_EQ(alpha > 128, c.covered) << c.name << " at " << c.u << "," << c.v;
   }
   EXPECT_TRUE(rasterizeIcon("no-such-icon", n).empty());
-  EXPECT_EQ(builtinIconNames().size(), 9u);
+  EXPECT_EQ(builtinIconNames().size(), 11u);
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
-"""The ten single-player levels, easiest first. Each reads top to bottom as the
-player drives it."""
+"""The fifty single-player levels, easiest first, ten to a page of the level
+grid and one theme to a page. The first page is written out piece by piece and
+reads top to bottom as the player drives it; the later pages are composed from
+the course pieces with a difficulty that grows along the fifty (faster, longer
+gaps, narrower beams, more hazards, fewer save points), and each page brings
+pieces of its own."""
+import random
+
 from courses import Course
+import themes
 
 
 def level_1():
@@ -21,7 +28,7 @@ def level_1():
     c.boost_pad()
     c.stars(3)
     c.road(40, speed=80)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=4)
     return c
@@ -44,7 +51,7 @@ def level_2():
     c.savepoint()
     c.pickup("Nitro", 10, 0)
     c.road(60, speed=85)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=4)
     return c
@@ -67,7 +74,7 @@ def level_3():
     c.savepoint()
     c.pickup("Nitro", 10, 0)
     c.road(40, speed=80)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=4)
     return c
@@ -89,7 +96,7 @@ def level_4():
     c.stars(4)
     c.road(50, speed=85)
     c.pickup("Nitro", 10, 0)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=4)
     return c
@@ -115,7 +122,7 @@ def level_5():
     c.savepoint()
     c.pickup("Nitro", 10, 0)
     c.road(40, speed=85)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=4)
     return c
@@ -137,7 +144,7 @@ def level_6():
     c.stars(5)
     c.road(50, speed=85)
     c.pickup("Nitro", 10, 0)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=4)
     return c
@@ -160,7 +167,7 @@ def level_7():
     c.savepoint()
     c.road(50, speed=85)
     c.stars(4)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=4)
     return c
@@ -185,7 +192,7 @@ def level_8():
     c.pickup("Nitro", 10, 0)
     c.stars(4)
     c.road(50, speed=85)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=4)
     return c
@@ -209,7 +216,7 @@ def level_9():
     c.stars(4)
     c.pickup("Nitro", 30, 0)
     c.road(60, speed=90)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=4)
     return c
@@ -237,10 +244,232 @@ def level_10():
     c.jump(ramp_len=16, ramp_h=4.0, gap=28, drop=1.5, speed=110, nitro=True, camera=True)
     c.stars(5)
     c.road(50, speed=85)
-    c.finish()
+    second_half(c)
     c.road(10, speed=40)
     c.island(trees=6)
     return c
 
 
-LEVELS = [level_1, level_2, level_3, level_4, level_5, level_6, level_7, level_8, level_9, level_10]
+PAGE_1 = [level_1, level_2, level_3, level_4, level_5, level_6, level_7, level_8, level_9, level_10]
+
+
+# --- composed levels -----------------------------------------------------------------
+#
+# A segment is a function of the course, the difficulty d (0 on the first level,
+# 1 on the last) and a random generator seeded with the level's index; each one
+# starts with a short lead-in at its own entry speed, so the car arrives ready.
+
+
+def lead(c, speed, length=36):
+    c.road(length, speed=speed)
+
+
+def seg_straight(c, d, r):
+    c.road(40, speed=85)
+    c.stars(4 + r.randint(0, 2))
+    c.road(30, speed=90)
+
+
+def seg_jump(c, d, r, camera=False, action=False):
+    gap = 16 + 12 * d + r.random() * 4
+    h = 2.5 + 1.5 * d
+    speed = 90 + 20 * d
+    lead(c, speed, 44)
+    c.jump(ramp_len=14 + 2 * d, ramp_h=h, gap=gap, speed=speed, nitro=gap > 25, camera=camera,
+           action=action and not camera, drop=1.0 * d)
+    c.stars(3)
+    c.road(30, speed=85)
+
+
+def seg_turn(c, d, r, sign):
+    c.road(20, speed=70)
+    c.turn(sign * (40 + 20 * r.random()), radius=45, speed=55)
+
+
+def seg_banked(c, d, r, sign):
+    lead(c, 75, 30)
+    c.banked_turn(sign * (70 + 30 * r.random()), radius=50, bank=12 + 4 * d, speed=72)
+    c.stars(3)
+    c.road(20, speed=80)
+
+
+def seg_beam(c, d, r):
+    lead(c, 60, 30)
+    c.beam(40 + 30 * d, width=6.0 - 1.5 * d, speed=60)
+    c.road(20, speed=75)
+
+
+def seg_stairs(c, d, r):
+    lead(c, 60, 30)
+    c.stairs(steps=3 + int(2 * d + r.random()), drop=1.5, gap=4.0 + 2 * d, speed=60)
+    c.road(24, speed=75)
+
+
+def seg_tunnel(c, d, r):
+    lead(c, 80, 30)
+    c.tunnel(60 + 40 * r.random(), speed=85)
+    c.road(20, speed=85)
+
+
+def seg_containers(c, d, r):
+    lead(c, 90, 44)
+    c.containers(gap=12 + 6 * d, speed=90)
+    c.road(30, speed=80)
+
+
+def seg_spinner(c, d, r):
+    lead(c, 60, 36)
+    side = 1 if r.random() < 0.5 else -1
+    for k in range(1 + int(d > 0.55)):
+        c.spinner(side=side * (1 if k % 2 == 0 else -1), speed=58, rate=60 + 40 * d)
+    c.road(24, speed=75)
+
+
+def seg_boost(c, d, r):
+    lead(c, 95, 30)
+    c.boost_run(n=3, speed=110)
+    c.jump(ramp_len=16, ramp_h=3.5 + d, gap=26 + 8 * d, speed=115, nitro=True, drop=1.0)
+    c.stars(3)
+    c.road(30, speed=85)
+
+
+def seg_aircraft(c, d, r):
+    c.road(20, speed=85)
+    c.aircraft(20)
+    c.road(40, speed=90)
+
+
+def seg_hammers(c, d, r):
+    lead(c, 65, 36)
+    c.hammers(n=2 + int(d > 0.75), speed=65, period=2.8 - 0.6 * d)
+    c.road(24, speed=75)
+
+
+def seg_sliders(c, d, r):
+    lead(c, 65, 36)
+    c.sliders(n=2 + int(2 * d), amp=2.5 + 1.5 * d, period=5.0 - d, speed=65)
+    c.road(24, speed=75)
+
+
+def seg_seesaw(c, d, r):
+    lead(c, 45, 40)
+    c.seesaw(length=24, angle=7 + 3 * d, speed=42)
+    c.road(30, speed=70)
+
+
+def seg_falling(c, d, r):
+    lead(c, 82, 44)
+    c.falling(n=3 + int(4 * d), speed=82, delay=0.6)
+    c.road(30, speed=80)
+
+
+def second_half(c):
+    """The first page's levels go on after their first finish line would have
+    been: a save point, a few more jumps and bends, then the finish."""
+    r = random.Random(c.index * 31 + 5)
+    d = c.index / 30.0
+    c.savepoint()
+    c.road(20, speed=80)
+    sign = 1 if c.index % 2 == 0 else -1
+    for k, seg in enumerate([seg_jump, seg_turn, seg_straight, seg_jump]):
+        if seg is seg_turn:
+            seg(c, d, r, sign)
+        elif seg is seg_jump:
+            seg(c, d, r, action=(k == 3))
+        else:
+            seg(c, d, r)
+    c.finish()
+
+
+# What each page adds to the pieces of the pages before it.
+PAGE_PIECES = {
+    "forest": [seg_banked, seg_beam, seg_stairs, seg_tunnel],
+    "city": [seg_containers, seg_spinner, seg_boost, seg_aircraft],
+    "desert": [seg_hammers, seg_sliders, seg_seesaw],
+    "ice": [seg_falling],
+}
+BASIC = [seg_straight, seg_jump, seg_turn]
+
+NAMES = {
+    "forest": ["Pine Gorge", "Log Run", "Canyon Steps", "Moss Bridge", "Fern Tunnel", "Timber Line",
+               "Echo Falls", "Ranger Leap", "Deep Hollow", "Canyon King"],
+    "city": ["Rooftop Rush", "Crane Yard", "Box Hopper", "Skyline", "Neon Mile", "Turnstile Alley",
+             "Tower Drop", "Boost Avenue", "Container Bay", "Downtown Duel"],
+    "desert": ["Dust Devil", "Mesa Run", "Hammer Time", "Rattlesnake", "Sliding Sands", "Seesaw Mesa",
+               "Canyon Gate", "Sun Scorch", "Tumbleweed", "Red Rock Finale"],
+    "ice": ["Frostbite", "Black Ice", "Crystal Crack", "Polar Night", "Thin Ice", "Glacier Gap",
+            "Aurora", "Snow Blind", "Deep Freeze", "Ice Crown"],
+}
+
+
+def compose(index, name, theme, page_pieces, older_pieces, d):
+    """One level: start island, segments with save points between them, the
+    finish and the far island. `d` is the difficulty, 0..1."""
+    r = random.Random(index * 7919 + 17)
+    c = Course(index, name, theme=theme)
+    c.island()
+    c.road(40, speed=75)
+    c.stars(5)
+    count = 6 + int(round(6 * d))
+    # Every page piece at least once, the rest drawn from the page's and older
+    # pieces, the page's own twice as likely; jumps and turns between them.
+    plan = list(page_pieces)
+    pool = page_pieces * 2 + older_pieces
+    while len(plan) < count:
+        plan.append(r.choice(pool))
+    head, rest = plan[:len(page_pieces)], plan[len(page_pieces):]
+    r.shuffle(rest)
+    plan = [head[0]] + rest[:len(rest) // 2] + head[1:] + rest[len(rest) // 2:]
+    save_every = 2 if d < 0.35 else (3 if d < 0.7 else 4)
+    sign = 1 if r.random() < 0.5 else -1
+    heading = 0.0
+    jumps = 0
+    for k, seg in enumerate(plan):
+        if k > 0 and k % save_every == 0:
+            c.savepoint()
+            c.road(12, speed=80)
+        if k % 4 == 1:
+            c.pickup("Hearth", 6, 0)
+        if k % 5 == 3:
+            c.pickup("Nitro", 6, 0)
+        if seg in (seg_turn, seg_banked):
+            # Bends alternate and never wind the course round onto itself.
+            if abs(heading + sign * 100) > 110:
+                sign = -sign
+            before = c.cur.yaw
+            seg(c, d, r, sign)
+            heading += c.cur.yaw - before
+            sign = -sign
+        elif seg is seg_jump:
+            seg(c, d, r, camera=(jumps == 0), action=(jumps % 2 == 1))
+            jumps += 1
+        else:
+            seg(c, d, r)
+        if k % 3 == 2 and seg not in (seg_turn, seg_banked):
+            if abs(heading + sign * 60) > 110:
+                sign = -sign
+            before = c.cur.yaw
+            seg_turn(c, d, r, sign)
+            heading += c.cur.yaw - before
+            sign = -sign
+    c.road(30, speed=85)
+    c.stars(4)
+    c.finish()
+    c.road(10, speed=40)
+    c.island(trees=4)
+    return c
+
+
+def _composed(page, k):
+    theme = themes.ORDER[page]
+    page_pieces = PAGE_PIECES[theme]
+    older = list(BASIC)
+    for t in themes.ORDER[1:page]:
+        older += PAGE_PIECES[t]
+    index = page * 10 + k
+    d = (index - 10) / 39.0
+    return lambda: compose(index, NAMES[theme][k], theme, page_pieces, older, d)
+
+
+LEVELS = PAGE_1 + [_composed(p, k) for p in range(1, 5) for k in range(10)]
+PAGE_THEMES = list(themes.ORDER)

@@ -19,6 +19,7 @@ from scene import call, comp, mesh, obj
 from ui import ACCENT, BLUE, GOLD, GREEN, RED, WHITE, canvas, icon, image, node, panel, text
 import prefabs
 import services
+import themes
 
 C = "Canvas"
 MENU = "Menu"
@@ -169,19 +170,25 @@ def top_bar():
 
 # --- main menu -----------------------------------------------------------------------
 
-SIDE = [
-    ("Settings", "SETTINGS", "Settings", "Sound, controls and graphics options are coming soon."),
-    ("Rate", "RATE US", "Rate stuntdrive", "Rating from inside the game is coming soon. Thanks for playing!"),
-    ("MoreGames", "MORE GAMES", "More games", "More games from our garage are coming soon."),
-    ("Privacy", "PRIVACY", "Privacy",
-     "The privacy policy page is coming soon. The game keeps your progress on this computer only."),
-    ("Exit", "EXIT", "Leaving already?", "Close the window to quit. Your progress is saved."),
-]
+# The side buttons: Settings opens the settings panel; the other four are bound
+# at start by the pop-up manager, which opens its question for them.
+SIDE = [("Settings", "SETTINGS"), ("Rate", "RATE US"), ("MoreGames", "MORE GAMES"), ("Privacy", "PRIVACY"),
+        ("Exit", "EXIT")]
+
+# Addresses the pop-ups open (scene data; the rate page is the store's page of
+# the game's own identifier).
+MORE_GAMES_LINK = "https://stuntdrive.example.org/games"
+PRIVACY_POLICY_LINK = "https://stuntdrive.example.org/privacy"
 
 
 def main_menu(vehicles):
     mm = f"{C}/MainMenu"
-    logo = node("Logo", anchor=(0, 0), pos=(48, 100), size=(560, 170), pivot=(0, 0), comps=[pop()], children=[
+    # The logo bobs gently and the play button breathes (tweens started each time
+    # the main screen shows).
+    logo = node("Logo", anchor=(0, 0), pos=(48, 100), size=(560, 170), pivot=(0, 0), comps=[
+        pop(), comp("TweenControllerForUi", _type="moveTo", _transformType="vector3", _vec3=[0, -10, 0],
+                    speed_time=1.8, delay=0.4, islocal=True, ignoretimescale=True, easetype="easeInOutSine",
+                    looptypes="pingPong")], children=[
         txt("Stunt", "STUNT", anchor=(0, 0), pos=(0, 0), size=(560, 96), pt=84, color=GOLD, h="left", bold=True,
             pivot_=(0, 0), outline=True),
         txt("Drive", "DRIVE", anchor=(0, 0), pos=(0, 78), size=(560, 96), pt=84, color=WHITE, h="left", bold=True,
@@ -190,7 +197,10 @@ def main_menu(vehicles):
             color=[1, 0.92, 0.8, 1], h="left", pivot_=(0, 0), outline=True),
     ])
     play = button("Play", "PLAY", [handler("OnPlayClicked")], anchor=(0.5, 1), pos=(0, -BOTTOM), size=(330, 100),
-                  color=GREEN, pt=44, pivot_=(0.5, 1), extra=[pulse(amount=0.05, period=1.2)])
+                  color=GREEN, pt=44, pivot_=(0.5, 1), extra=[
+                      comp("TweenControllerForUi", _type="scaleTo", _transformType="vector3", _vec3=[1.06, 1.06, 1],
+                           speed_time=0.6, islocal=True, ignoretimescale=True, easetype="easeInOutSine",
+                           looptypes="pingPong")])
     daily = node("DailyButton", anchor=(0, 1), pos=(40, -BOTTOM - 6), size=(230, 88), pivot=(0, 1),
                  comps=[image(GOLD, radius=20), comp("Button", onClick=[
                      call(f"{C}/Daily", "DailyRewardsInterface", "showDailyRewardsPanel"),
@@ -203,30 +213,20 @@ def main_menu(vehicles):
                      txt("Time", "READY!", anchor=(0, 0), pos=(76, 44), size=(150, 32), pt=24, bold=True, h="left",
                          pivot_=(0, 0)),
                  ])
-    # The side buttons open their notes as toggles (the group keeps one open).
-    side, notes = [], []
-    for i, (name, caption, head, body) in enumerate(SIDE):
+    side = []
+    for i, (name, caption) in enumerate(SIDE):
+        calls = [call(f"{C}/Settings", "SettingPanel", "ShowSettings")] if name == "Settings" else []
         side.append(node(name, anchor=(1, 0), pos=(-24, 96 + i * 62), size=(200, 52), pivot=(1, 0), comps=[
-            image(CARD, radius=16),
-            comp("Toggle", isOn=False, group=f"{mm}/Side", graphic=f"{mm}/Notes/{name}",
-                 onValueChanged=[call("Sounds/Forward", "AudioSource", "Play")]),
+            image(CARD, radius=16), comp("Button", onClick=calls),
         ], children=[txt("Label", caption, size=(200, 52), pt=22, bold=True)]))
-        notes.append(panel(name, anchor=(0.5, 0.5), pos=(0, -20), size=(520, 250), color=CARD, children=[
-            txt("Head", head, anchor=(0.5, 0), pos=(0, 22), size=(480, 50), pt=32, bold=True, color=GOLD,
-                pivot_=(0.5, 0)),
-            txt("Body", body, anchor=(0.5, 0), pos=(0, 80), size=(460, 80), pt=22, pivot_=(0.5, 0)),
-            button("Ok", "OK", [call(f"{mm}/Side/{name}", "Toggle", "setIsOn", False)], anchor=(0.5, 1),
-                   pos=(0, -20), size=(160, 56), color=BLUE, pivot_=(0.5, 1)),
-        ]))
-    side_group = obj("Side", components=[comp("ToggleGroup", allowSwitchOff=True)], children=side)
+    side_group = node("Side", stretch=True, children=side)
     # The main screen's own display car, the calendar's first prize, on the turntable
     # (3D, but part of the screen, so it hides and shows with it).
     hero = vehicles[min(DAILY_VEHICLES[2], len(vehicles) - 1)]
     showpiece = obj("Showpiece", position=[0, TURNTABLE_TOP, 0], rotation=[0, 215, 0],
                     components=[comp("SelectionCameraRotation", cameraRotateSpeed=5)],
                     children=[obj("Car", prefab=f"Menu{hero['object']}")])
-    return node("MainMenu", stretch=True, children=[showpiece, logo, daily, side_group, play,
-                                                      node("Notes", stretch=True, children=notes)])
+    return node("MainMenu", stretch=True, children=[showpiece, logo, daily, side_group, play])
 
 
 # --- driver and vehicle panels -------------------------------------------------------
@@ -393,7 +393,7 @@ def sub_mode_panel(vehicles):
                MultiPlayerTracks=[f"{p}/Frames/Frame{i}" for i in range(len(TRACKS))],
                DescriptionText=f"{p}/Description",
                descriptionsSingleMode=["Drive anywhere you like, no clock and no rules.",
-                                       "Pick one of the ten stunt levels."],
+                                       "Fifty stunt levels on five pages: harbour, forest, city, desert and ice."],
                DescriptionsMultiMode=[d for _, _, d in RACES],
                Trackbtns=[f"{p}/Tracks/Track{i}" for i in range(len(TRACKS))],
                # A track shares its unlock with the vehicle of the same index, so it costs the same.
@@ -428,53 +428,74 @@ def padlock(pos=(0, 0), scale=1.0):
     ])
 
 
+def medal_badge():
+    """The best time's medal in a level button's corner (shown by LevelMedals)."""
+    return node("Medal", anchor=(1, 0.5), pos=(12, -2), size=(42, 42), pivot=(1, 0.5), active=False,
+                comps=[image(GOLD, shape="circle", raycast=False)], children=[
+                    icon("Star", "star", size=(28, 28), color=[1, 1, 1, 0.95]),
+                ])
+
+
 def level_panel(level_names):
+    """The level grid: ten levels to a page, one page per theme, each button in
+    its theme's colour."""
     p = f"{C}/LevelPanel"
-    page = f"{p}/Card/Page1"
+    pages = []
     buttons = []
-    for i, name in enumerate(level_names):
-        col, row = i % 5, i // 5
-        buttons.append(node(f"Level{i + 1}", anchor=(0, 0), pos=(30 + col * 174, 24 + row * 178), size=(156, 160),
-                            pivot=(0, 0), comps=[
-                                image(BLUE, radius=20),
-                                text(str(i + 1), 60, WHITE, "center", "middle", bold=True),
-                                comp("Button", interactable=False, onClick=[handler("onSelectLevel", i)]),
-                            ], children=[
-                                # 0: the next level to play.
-                                node("Marker", stretch=True, active=False, children=[
-                                    node("Tag", anchor=(0.5, 0), pos=(0, -12), size=(96, 30), pivot=(0.5, 0),
-                                         comps=[image(GOLD, radius=14), text("PLAY", 18, [0.25, 0.12, 0, 1],
-                                                                               bold=True)]),
-                                ], comps=[pulse(amount=0.04)]),
-                                # 1: locked until the one before is done.
-                                node("Lock", stretch=True, comps=[image([0.05, 0.08, 0.17, 0.94], radius=20)],
-                                     children=[padlock((0, -12), 0.9)]),
-                                # 2: completed.
-                                node("Done", anchor=(0.5, 0), pos=(0, 12), size=(120, 30), pivot=(0.5, 0),
-                                     active=False, children=[
-                                         icon(f"Star{k}", "star", anchor=(0.5, 0.5), pos=(-36 + 36 * k, 0),
-                                              size=(30, 30), color=GOLD) for k in range(3)]),
-                                txt("Name", name, anchor=(0.5, 1), pos=(0, -8), size=(150, 24), pt=16,
-                                    color=[0.9, 0.94, 1, 1], pivot_=(0.5, 1)),
-                            ]))
-    # The handler opens on the page of the next level, counted in pages of ten up
-    # to 50 levels; with the ten levels there are, every page index is this page.
-    sheets = [page] * 5
-    card = panel("Card", anchor=(0.5, 0), pos=(0, 190), size=(900, 404), color=CARD, children=[
-        node("Page1", stretch=True, children=buttons),
-    ])
+    for pg in range((len(level_names) + 9) // 10):
+        theme = themes.THEMES[themes.ORDER[min(pg, len(themes.ORDER) - 1)]]
+        col_rgb = theme["color"]
+        face = [col_rgb[0] * 0.75, col_rgb[1] * 0.75, col_rgb[2] * 0.75, 1]
+        kids = [txt("Theme", f"{theme['title'].upper()}  ·  LEVELS {10 * pg + 1}-{min(10 * pg + 10, len(level_names))}",
+                    anchor=(0.5, 0), pos=(0, 8), size=(860, 34), pt=22, bold=True, color=col_rgb, pivot_=(0.5, 0))]
+        for i in range(10 * pg, min(10 * pg + 10, len(level_names))):
+            name = level_names[i]
+            col, row = (i % 10) % 5, (i % 10) // 5
+            kids.append(node(f"Level{i + 1}", anchor=(0, 0), pos=(30 + col * 174, 48 + row * 172), size=(156, 160),
+                             pivot=(0, 0), comps=[
+                                 image(face, radius=20),
+                                 text(str(i + 1), 60, WHITE, "center", "middle", bold=True),
+                                 comp("Button", interactable=False, onClick=[handler("onSelectLevel", i)]),
+                             ], children=[
+                                 # 0: the next level to play.
+                                 node("Marker", stretch=True, active=False, children=[
+                                     node("Tag", anchor=(0.5, 0), pos=(0, -12), size=(96, 30), pivot=(0.5, 0),
+                                          comps=[image(GOLD, radius=14), text("PLAY", 18, [0.25, 0.12, 0, 1],
+                                                                                bold=True)]),
+                                 ], comps=[pulse(amount=0.04)]),
+                                 # 1: locked until the one before is done.
+                                 node("Lock", stretch=True, comps=[image([0.05, 0.08, 0.17, 0.86], radius=20)],
+                                      children=[padlock((0, -12), 0.9)]),
+                                 # 2: completed.
+                                 node("Done", anchor=(0.5, 0), pos=(0, 12), size=(120, 30), pivot=(0.5, 0),
+                                      active=False, children=[
+                                          icon(f"Star{k}", "star", anchor=(0.5, 0.5), pos=(-36 + 36 * k, 0),
+                                               size=(30, 30), color=GOLD) for k in range(3)]),
+                                 txt("Name", name, anchor=(0.5, 1), pos=(0, -8), size=(150, 24), pt=16,
+                                     color=[0.92, 0.95, 1, 1], pivot_=(0.5, 1)),
+                                 medal_badge(),
+                                 # The theme's stripe along the foot of the button.
+                                 node("Stripe", anchor=(0.5, 1), pos=(0, -2), size=(120, 5), pivot=(0.5, 1),
+                                      comps=[image(col_rgb, radius=2, raycast=False)]),
+                             ]))
+            buttons.append(f"{p}/Card/Page{pg + 1}/Level{i + 1}")
+        dots = [node(f"Dot{k + 1}", anchor=(0.5, 1), pos=(-48 + 24 * k, -10), size=(12, 12), pivot=(0.5, 1),
+                     comps=[image(WHITE if k == pg else [1, 1, 1, 0.3], shape="circle", raycast=False)])
+                for k in range((len(level_names) + 9) // 10)]
+        kids += dots
+        pages.append(node(f"Page{pg + 1}", stretch=True, active=(pg == 0), children=kids))
+    card = panel("Card", anchor=(0.5, 0), pos=(0, 180), size=(900, 440), color=CARD, children=pages)
     pivot(card, (0.5, 0))
-    h = comp("LevelSelectionHandler", levelSheets=sheets,
-             levelButtons=[f"{page}/Level{i + 1}" for i in range(len(level_names))])
-    # One page: the page arrows are wired but hidden until there are more levels.
+    h = comp("LevelSelectionHandler", levelSheets=[f"{p}/Card/Page{k + 1}" for k in range(len(pages))],
+             levelButtons=buttons)
+    # Beside the handler: the medal of each button's best time.
+    medals = comp("LevelMedals")
     return node("LevelPanel", stretch=True, active=False,
-                comps=[image([0.02, 0.03, 0.08, 0.35], shape="rect"), h, fade()], children=[
+                comps=[image([0.02, 0.03, 0.08, 0.35], shape="rect"), h, medals, fade()], children=[
                     title("Title", "SELECT LEVEL", "Finish a level to unlock the next one."),
                     card,
-                    arrow("PageLeft", [call(p, "LevelSelectionHandler", "Left")], True, (0.5, 0.5), (-520, 40),
-                          active=False),
-                    arrow("PageRight", [call(p, "LevelSelectionHandler", "Right")], False, (0.5, 0.5), (520, 40),
-                          active=False),
+                    arrow("PageLeft", [call(p, "LevelSelectionHandler", "Left")], True, (0.5, 0.5), (-520, 40)),
+                    arrow("PageRight", [call(p, "LevelSelectionHandler", "Right")], False, (0.5, 0.5), (520, 40)),
                     back_button([handler("onLevelBack")]),
                 ])
 
@@ -702,6 +723,22 @@ def props():
             components=[mesh("box", "container_blue")]),
         obj("Barrier", position=[0, 0.45, 32], scale=[40, 0.9, 0.6], components=[mesh("box", "barrier")]),
     ]
+    # Warning beacons turning on the stacked containers (Rotate: 100 degrees a
+    # second about the vertical) and a sign spinning on its pole (AutoRotate).
+    def beacon(name, pos):
+        return obj(name, position=pos, components=[comp("Rotate")], children=[
+            obj("Base", scale=[0.5, 0.2, 0.5], components=[mesh("cylinder", "rim", cast=False)]),
+            obj("Lamp", position=[0.16, 0.22, 0], scale=[0.16, 0.26, 0.3], components=[mesh("box", "taillight", cast=False)]),
+            obj("Glass", position=[0, 0.22, 0], scale=[0.4, 0.3, 0.4], components=[mesh("cylinder", "glass", cast=False)]),
+        ])
+    out += [beacon("BeaconA", [-14.4, 5.3, 16.2]), beacon("BeaconB", [15.5, 2.7, 18])]
+    out += [obj("Sign", position=[-8.6, 0, 12.5], children=[
+        obj("Pole", position=[0, 1.6, 0], scale=[0.16, 3.2, 0.16], components=[mesh("cylinder", "flag_pole")]),
+        obj("Head", position=[0, 3.6, 0], components=[comp("AutoRotate", speed=40)], children=[
+            obj("Board", scale=[2.4, 1.1, 0.12], components=[mesh("box", "container_red")]),
+            obj("Stripe", position=[0, 0, 0], scale=[2.5, 0.26, 0.16], components=[mesh("box", "gold")]),
+        ]),
+    ])]
     cones = [(-4.6, -2.4), (-5.4, 0.2), (-4.9, 2.9), (4.7, -2.2), (5.3, 0.6), (5.0, 3.2), (-6.8, 6.5), (7.2, 7.5)]
     out += [obj(f"Cone{k}", position=[x, 0, z], rotation=[0, k * 37, 0],
                 components=[mesh("traffic_cone", "traffic_cone", "cone_band")]) for k, (x, z) in enumerate(cones)]
@@ -817,6 +854,14 @@ def build(vehicles, characters, level_names):
         watch_video(),
         heart_to_coins(),
         daily(vehicles),
+        services.settings_panel(f"{C}/Settings", "Sounds/Music", "Sounds/Forward", extra_buttons=[
+            ("Keys", "DRIVING KEYS", [call(f"{C}/Settings", "SettingPanel", "HideSettings"),
+                                      call(f"{C}/Keys", "KeyRebindPanel", "Open")]),
+        ]),
+        services.key_panel(f"{C}/Keys", [call(f"{C}/Keys", "KeyRebindPanel", "Close"),
+                                         call(f"{C}/Settings", "SettingPanel", "ShowSettings")]),
+        services.pop_ups(f"{C}/PopUps", [f"{C}/MainMenu/Side/{n}" for n in ("Rate", "MoreGames", "Exit", "Privacy")],
+                         MORE_GAMES_LINK, PRIVACY_POLICY_LINK),
         node("Notices", stretch=True, children=[
             notice("NoCoins", "Not enough coins!", [0.80, 0.18, 0.16, 0.95], "coin"),
             notice("Bought", "Unlocked! It is yours.", [0.15, 0.60, 0.30, 0.95], "star"),
@@ -840,6 +885,16 @@ def build(vehicles, characters, level_names):
         drivers(characters),
         ui,
         obj(MENU, components=[comp(HANDLER, **handler_fields())]),
+        obj("ScreenAdaptation", components=[comp("ScreenResolutionHandler", referenceAspectRatio=1.5)]),
+        # Escape closes the settings and answers no to a question (any kind's no
+        # closes the panel).
+        obj("Shortcuts", components=[
+            comp("KeyShortcut", key="Escape", calls=[call(f"{C}/Settings", "SettingPanel", "HideSettings")],
+                 onlyWhenActive=f"{C}/Settings/Panel"),
+            comp("KeyShortcut", key="Escape", calls=[call(f"{C}/PopUps", "PopUpManager", "onMainButtonClicked",
+                                                          "ExitNo")],
+                 onlyWhenActive=f"{C}/PopUps/Question"),
+        ]),
     ]
     return {"name": "MainMenu", "objects": objects}
 

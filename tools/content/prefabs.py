@@ -53,6 +53,15 @@ TUNING = {
                   antiRoll=9000, downforce=2.2, driveWheels=0),
 }
 BODY_SCALE = {"light": 0.95, "heavy": 1.1, "sport": 1.0}
+# The car_body model's roof (its top, flat over the cabin) and how far the seated
+# driver's cap reaches above the seat: the seat goes low enough that the driver's
+# head and cap stay under the roof of every body size.
+CAR_ROOF = 1.38
+SEATED_TOP = 1.50
+
+
+def seat_height(body_scale):
+    return round(min(0.05, CAR_ROOF * body_scale - SEATED_TOP - 0.03), 3)
 
 
 def vehicle_prefab(v):
@@ -86,7 +95,7 @@ def vehicle_prefab(v):
             components=[comp("AudioSource", clip="door_close", volume=0.8)],
             children=[obj("Panel", position=[0.0, 0.05, -0.55], scale=[0.08, 0.55, 1.1],
                           components=[mesh("box", body_mat)])]),
-        obj("Seat", position=[-0.38 * s, 0.05, -0.1]),
+        obj("Seat", position=[-0.38 * s, seat_height(s), -0.1]),
         obj("Exhaust", active=False, position=[0.0, 0.45, -2.2 * s], rotation=[-90, 0, 0],
             components=[comp("ParticleSystem", playOnAwake=True, loop=True, emissionRate=80, startLifetime=0.25,
                              startSpeed=7, startSize=0.4, endSize=0.1, startColor=[0.45, 0.75, 1.0, 1],
@@ -150,7 +159,8 @@ def pickups():
 
     def pickup(name, tag, mesh_name, material, radius=1.3):
         return obj(name, tag=tag, components=[sphere_collider(radius, trigger=True)],
-                   children=[obj("Model", scale=1.6, components=[mesh(mesh_name, material)])])
+                   children=[obj("Model", scale=1.6, components=[mesh(mesh_name, material),
+                                                                 comp("AutoRotate", speed=120)])])
     return {
         "Star": pickup("Star", "Star", "star", "gold"),
         "Heart": pickup("Heart", "Hearth", "heart", "heart"),

@@ -7,18 +7,14 @@ import levels
 import services
 
 UIM = "Canvas/HUD"
+SETTINGS = "Canvas/Settings"
+# Right edge of the minimap, as a share of the screen width (GUIManager).
+MAP_RIGHT = 0.21
 
 
 def environment():
+    # Sun, sky and sea belong to each level (its theme's look; see themes.py).
     return [
-        obj("Sun", rotation=[50, 35, 0],
-            components=[comp("Light", color=[1.0, 0.96, 0.88], intensity=1.15, shadows=True)]),
-        obj("Sky", components=[comp("RenderSettings", skyTop=[0.22, 0.46, 0.86], skyHorizon=[0.72, 0.86, 0.98],
-                                    skyBottom=[0.30, 0.50, 0.62], fog=True, fogFromSky=True, fogStart=150,
-                                    fogEnd=900, ambientSky=[0.62, 0.72, 0.90], ambientGround=[0.35, 0.33, 0.28],
-                                    ambientIntensity=0.75, shadowDistance=120)]),
-        obj("Ocean", position=[0, 0, 300],
-            components=[comp("WaterSurface", size=[3000, 3000], waveHeight=0.25, waveLength=14, waveSpeed=1.2)]),
         obj("OceanSound", components=[comp("AudioSource", clip="water_ambient", loop=True, playOnAwake=True,
                                             volume=0.35)]),
     ]
@@ -44,14 +40,23 @@ def effects():
 
 
 def hud():
-    coin_box = panel("CoinBox", anchor=(0, 0), pos=(20, 18), size=(170, 54), children=[
+    # The minimap takes the upper-left corner (3% to 21% of the width, 5% to 33%
+    # of the height); the counters stand just right of it.
+    coin_box = panel("CoinBox", anchor=(MAP_RIGHT, 0), pos=(16, 36), size=(170, 54), children=[
         icon("Coin", "coin", anchor=(0, 0.5), pos=(10, 0), size=(36, 36), color=GOLD, pivot=(0, 0.5)),
         label("Value", "0", anchor=(0, 0.5), pos=(56, 0), size=(104, 40), size_pt=28, h="left", pivot=(0, 0.5), bold=True),
     ])
-    heart_box = panel("HeartBox", anchor=(0, 0), pos=(200, 18), size=(130, 54), children=[
+    heart_box = panel("HeartBox", anchor=(MAP_RIGHT, 0), pos=(16, 98), size=(130, 54), children=[
         icon("Heart", "heart", anchor=(0, 0.5), pos=(10, 0), size=(34, 34), color=RED, pivot=(0, 0.5)),
         label("Value", "0", anchor=(0, 0.5), pos=(54, 0), size=(70, 40), size_pt=28, h="left", pivot=(0, 0.5), bold=True),
     ])
+    for box in (coin_box, heart_box):
+        box["components"][0]["pivot"] = [0, 0]
+    # A frame behind the minimap (GUIManager draws the map itself over the canvas).
+    map_frame = obj("MapFrame", components=[
+        comp("RectTransform", anchorMin=[0.03, 0.05], anchorMax=[MAP_RIGHT, 0.33], pivot=[0.5, 0.5],
+             anchoredPosition=[0, 0], sizeDelta=[10, 10]),
+        image([0.05, 0.07, 0.12, 0.9], radius=8)])
     level_label = panel("LevelLabel", anchor=(0.5, 0), pos=(0, 18), size=(200, 54), children=[
         label("Text", "Free Ride", size=(190, 44), size_pt=28, bold=True),
     ])
@@ -124,7 +129,7 @@ def hud():
         label("Value", "0:00.00", size=(140, 36), size_pt=24, bold=True),
     ])
     return node("HUD", stretch=True, comps=[comp("UIManager", **ui_manager_fields())],
-                children=[coin_box, heart_box, level_label, clock, pause, driving, on_foot])
+                children=[map_frame, coin_box, heart_box, level_label, clock, pause, driving, on_foot])
 
 
 def ui_manager_fields():
@@ -213,20 +218,40 @@ def panels():
     complete = node("Complete", stretch=True, active=False,
                     comps=[image([0, 0, 0, 0.5], shape="rect"), comp("LevelCompleteBtns", loading="Canvas/Loading")],
                     children=[complete_card])
+    # The pause dialog: its card gives way to the settings (and they to the control
+    # scheme or the driving keys), and comes back when they close.
+    card = "Canvas/PausePanel/Card"
+    back_to_settings = call(SETTINGS, "SettingPanel", "ShowSettings")
     pause = menu_panel("PausePanel", "PAUSED", [
         button("Resume", "RESUME", [call(UIM, "UIManager", "onResume")], color=GREEN),
         button("Restart", "RESTART", [call(UIM, "UIManager", "onRestart")], color=BLUE),
-        button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
-        button("Controls", "CONTROLS", [call("Canvas", "ControlSettings", "openSettings")], color=DARK_BLUE),
+        button("Settings", "SETTINGS", [call(card, "PanelSwitch", "Hide"), call(SETTINGS, "SettingPanel", "ShowSettings")],
+               color=DARK_BLUE),
         button("Ghost", "GHOST: ON", [call("Ghost", "GhostCar", "ToggleGhost")], color=DARK_BLUE),
+        button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
     ], size=(520, 584))
+    pause["children"][0]["components"] += [
+        comp("PanelSwitch"),
+        comp("PanelNavigator", buttons=[f"{card}/{n}" for n in ("Resume", "Restart", "Settings", "Ghost", "Home")])]
     control_panel = menu_panel("ControlPanel", "CONTROLS", [
-        button("Buttons", "BUTTONS", [call("Canvas", "ControlSettings", "ButtonsControl")], color=BLUE, size=(300, 64)),
-        button("Wheel", "STEERING WHEEL", [call("Canvas", "ControlSettings", "SteeringControl")], color=BLUE,
-               size=(300, 64)),
-        button("Tilt", "TILT (MOUSE)", [call("Canvas", "ControlSettings", "TiltControl")], color=BLUE, size=(300, 64)),
-        button("Back", "BACK", [call("Canvas", "ControlSettings", "close")], color=GREEN),
+        button("Buttons", "BUTTONS", [call("Canvas", "ControlSettings", "ButtonsControl"), back_to_settings],
+               color=BLUE, size=(300, 64)),
+        button("Wheel", "STEERING WHEEL", [call("Canvas", "ControlSettings", "SteeringControl"), back_to_settings],
+               color=BLUE, size=(300, 64)),
+        button("Tilt", "TILT (MOUSE)", [call("Canvas", "ControlSettings", "TiltControl"), back_to_settings],
+               color=BLUE, size=(300, 64)),
+        button("Back", "BACK", [call("Canvas", "ControlSettings", "close"), back_to_settings], color=GREEN),
     ], size=(520, 500))
+    cp = "Canvas/ControlPanel/Card"
+    control_panel["children"][0]["components"].append(
+        comp("PanelNavigator", buttons=[f"{cp}/{n}" for n in ("Buttons", "Wheel", "Tilt", "Back")]))
+    settings = services.settings_panel(SETTINGS, "GameManager", "Canvas/Click", extra_buttons=[
+        ("Controls", "CONTROL SCHEME", [call(SETTINGS, "SettingPanel", "HideSettings"),
+                                        call("Canvas", "ControlSettings", "openSettings")]),
+        ("Keys", "DRIVING KEYS", [call(SETTINGS, "SettingPanel", "HideSettings"),
+                                  call("Canvas/Keys", "KeyRebindPanel", "Open")]),
+    ], done_calls=[call(card, "PanelSwitch", "Show")])
+    keys = services.key_panel("Canvas/Keys", [call("Canvas/Keys", "KeyRebindPanel", "Close"), back_to_settings])
     failed = menu_panel("FailedPanel", "LEVEL FAILED", [
         button("Restart", "RESTART", [call(UIM, "UIManager", "onRestart")], color=BLUE),
         button("Home", "HOME", [call(UIM, "UIManager", "onHome")], color=BLUE),
@@ -262,7 +287,9 @@ def panels():
                              children=[node("Bar", stretch=True, comps=[image(ACCENT, radius=13)])]),
                        label("Text", "Loading...", anchor=(0.5, 0.7), size=(400, 40), size_pt=26),
                    ])
-    return [countdown, notices, pause, control_panel, failed, respawn, complete, double, loading]
+    click = obj("Click", components=[comp("AudioSource", clip="click", volume=0.8)])
+    return [countdown, notices, pause, control_panel, settings, keys, failed, respawn, complete, double, loading,
+            click]
 
 
 def canvas_with_settings():
@@ -284,9 +311,14 @@ def nitro_and_brakes():
     ]
 
 
-def build(vehicles, driver_obj, car_objs):
+def build(vehicles, driver_obj, car_objs, courses=None):
+    """The scene; `courses` (if given) receives each level's course prefab by name."""
     lv = [f() for f in levels.LEVELS]
-    level_objs = [c.build() for c in lv]
+    built = [c.build() for c in lv]
+    level_objs = [root for root, _ in built]
+    if courses is not None:
+        for root, course in built:
+            courses[root["name"]] = course
     gm = comp("GameManager",
               cutscenedrift="CutsceneCamera", levels=[f"Level{i + 1}" for i in range(len(lv))],
               PlayerCars=[f"Cars/{v['object']}" for v in vehicles], TpsPlayer="TpsPlayer",
@@ -325,11 +357,30 @@ def build(vehicles, driver_obj, car_objs):
                                          medalBadge="Canvas/Complete/Card/Run/Medal/Badge")]),
         # Escape opens and closes the pause panel, like its buttons (not over the
         # end screens).
+        # Inside the pause dialog it steps back out of the settings first.
         obj("Shortcuts", components=[
+            comp("KeyShortcut", key="Escape", calls=[call("Canvas", "ControlSettings", "close"),
+                                                     call(SETTINGS, "SettingPanel", "ShowSettings")],
+                 onlyWhenActive="Canvas/ControlPanel"),
+            comp("KeyShortcut", key="Escape", calls=[call(SETTINGS, "SettingPanel", "HideSettings"),
+                                                     call("Canvas/PausePanel/Card", "PanelSwitch", "Show")],
+                 onlyWhenActive=f"{SETTINGS}/Panel"),
             comp("KeyShortcut", key="Escape", calls=[call(UIM, "UIManager", "onPaused")],
                  onlyWhenActive="Canvas/HUD", onlyWhenInactive="Canvas/PausePanel"),
             comp("KeyShortcut", key="Escape", calls=[call(UIM, "UIManager", "onResume")],
-                 onlyWhenActive="Canvas/PausePanel"),
+                 onlyWhenActive="Canvas/PausePanel/Card"),
         ]),
+        # The minimap: a camera high over the player, turning with its heading,
+        # drawn into the "minimap" texture that GUIManager puts in the corner.
+        obj("MiniMapCamera", position=[0, 140, 0], rotation=[90, 0, 0], components=[
+            comp("Camera", orthographic=True, orthographicSize=32, nearClipPlane=1, farClipPlane=400,
+                 clearToSky=False, backgroundColor=[0.10, 0.32, 0.52, 1], targetTexture="minimap",
+                 targetWidth=320, targetHeight=280, drawEffects=False),
+            comp("miniCameraScript")]),
+        obj("MiniMap", components=[comp("GUIManager", MiniMapTexture="minimap", hiddenWhile=[
+            f"Canvas/{p}" for p in ("PausePanel", "Settings/Panel", "Keys", "ControlPanel", "FailedPanel", "RespawnOffer",
+                                    "Complete", "DoubleRewardPanel", "Loading")])]),
+        obj("Music", components=[comp("SettingsHandler", gamePlayMusic="GameManager")]),
+        obj("ScreenAdaptation", components=[comp("ScreenResolutionHandler", referenceAspectRatio=1.5)]),
     ]
     return {"name": "RunnerScene", "objects": objects}

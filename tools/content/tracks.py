@@ -25,11 +25,13 @@ from scene import box_collider, comp, mesh, obj
 
 CONTENT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
 
-HALF_WIDTH = 7.0      # centre line to the road's edge (the drivable part)
-KERB = 1.2            # kerb beyond the edge, flush with the road
-WALL_IN = HALF_WIDTH + KERB + 0.4   # the barrier's inner face
+ROAD_HALF = 7.0       # centre line to the asphalt's edge
+KERB = 1.2            # kerb beyond the edge, flush with the road and drivable
+HALF_WIDTH = ROAD_HALF + KERB  # the race's half width: what a car can drive on, kerbs included
+WALL_IN = ROAD_HALF + KERB + 0.4   # the barrier's inner face
 WALL_T = 0.6          # barrier thickness
 WALL_H = 1.1          # barrier height above the road edge
+FENCE_H = 4.0         # the unseen fence on the barrier's inner face reaches this high
 SPACING = 4.0         # metres between centre points (about)
 LINE_MARGIN = 2.2     # the racing line keeps this far inside the road's edge
 GRID_SPOTS = 12
@@ -190,7 +192,7 @@ class Track:
         # An elastic band inside the road: each point is pulled towards the
         # middle of its neighbours (which straightens the line through the
         # corners and takes it to the apexes) and held inside the edges.
-        n, lim = self.n, HALF_WIDTH - LINE_MARGIN
+        n, lim = self.n, ROAD_HALF - LINE_MARGIN
         off = [0.0] * n
         for _ in range(1500):
             for i in range(n):
@@ -412,7 +414,7 @@ def _load_model(name):
 # --- the road, kerbs, barriers, verges -----------------------------------------
 
 def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
-    road, walls, verge = Obj(), Obj(), Obj()
+    road, walls, verge, fence = Obj(), Obj(), Obj(), Obj()
     n = t.n
     ds = t.length / n
 
@@ -424,12 +426,12 @@ def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
     for i in range(n):
         j = (i + 1) % n
         v0, v1 = i * ds / 20.0, (i + 1) * ds / 20.0
-        L0, R0, L1, R1 = t.at(i, -HALF_WIDTH), t.at(i, HALF_WIDTH), t.at(j, -HALF_WIDTH), t.at(j, HALF_WIDTH)
+        L0, R0, L1, R1 = t.at(i, -ROAD_HALF), t.at(i, ROAD_HALF), t.at(j, -ROAD_HALF), t.at(j, ROAD_HALF)
         ni, nj = up_normal(i), up_normal(j)
         road.quad(road_mat, L0, L1, R1, R0, uv=((0, v0), (0, v1), (1, v1), (1, v0)), normals=(ni, nj, nj, ni))
         # kerbs, in stripes two metres long
         for side in (-1, 1):
-            inner, outer = HALF_WIDTH * side, (HALF_WIDTH + KERB) * side
+            inner, outer = ROAD_HALF * side, (ROAD_HALF + KERB) * side
             for k in range(2):
                 f0, f1 = k / 2.0, (k + 1) / 2.0
 
@@ -461,8 +463,13 @@ def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
                 faces = [("ib1", "it1", "it0", "ib0"), ("it1", "ot1", "ot0", "it0"), ("ot1", "ob1", "ob0", "ot0")]
             for f in faces:
                 walls.quad(wall_mat, *[pts[k] for k in f], uv=((0, 0), (0, 1), (ds / 4.0, 1), (ds / 4.0, 0)))
+            # An unseen fence above the barrier keeps a car that is shoved up
+            # or flipped in a pile-up from going over it.
+            fb0, fb1 = (i0[0], i0[1] + lo, i0[2]), (i1[0], i1[1] + lo, i1[2])
+            ft0, ft1 = (i0[0], i0[1] + FENCE_H, i0[2]), (i1[0], i1[1] + FENCE_H, i1[2])
+            fence.quad("white", fb0, ft0, ft1, fb1)
             # the verge between kerb and barrier, and the bank down to the ground outside
-            k0, k1 = t.at(i, (HALF_WIDTH + KERB) * side), t.at(j, (HALF_WIDTH + KERB) * side)
+            k0, k1 = t.at(i, (ROAD_HALF + KERB) * side), t.at(j, (ROAD_HALF + KERB) * side)
             if side > 0:
                 verge.quad(verge_mat, k0, k1, i1, i0)
             else:
@@ -479,7 +486,7 @@ def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
                     verge.quad(verge_mat, e0, e1, g1, g0)
                 else:
                     verge.quad(verge_mat, g0, g1, e1, e0)
-    return road, walls, verge
+    return road, walls, verge, fence
 
 
 # --- themes ---------------------------------------------------------------------
@@ -848,6 +855,7 @@ def track_object(t, theme):
         obj("Barriers", components=[
             comp("MeshRenderer", mesh=model_name(i, "walls"), castShadows=False),
             comp("Collider", shape=3, mesh=model_name(i, "walls"), friction=0.2)]),
+        obj("Fences", components=[comp("Collider", shape=3, mesh=model_name(i, "fence"), friction=0.1)]),
         obj("Verges", components=[comp("MeshRenderer", mesh=model_name(i, "verge"), castShadows=False)]),
     ]
     scenery = [obj(f"Scenery{k}", components=[comp("MeshRenderer", mesh=name, castShadows=True)])
@@ -870,8 +878,9 @@ def _scenery_names(index):
 def build_meshes(t, theme):
     """All the meshes of track t: {model name: Obj}."""
     gy = _ground_y(t)
-    road, walls, verge = road_meshes(t, theme["road"], theme["kerb"], theme["wall"], theme["verge"], gy)
+    road, walls, verge, fence = road_meshes(t, theme["road"], theme["kerb"], theme["wall"], theme["verge"], gy)
     out = {model_name(t.index, "road"): road, model_name(t.index, "walls"): walls,
+           model_name(t.index, "fence"): fence,
            model_name(t.index, "verge"): verge}
     s = Scenery(t)
     SCENERY[t.index](t, s, random.Random(1000 + t.index))
@@ -921,11 +930,11 @@ def check(t):
         return errs
     for i, p in enumerate(t.racing):
         d = _off_centre(t, p[0], p[2])
-        if d > HALF_WIDTH - 0.5:
-            errs.append(f"racing line point {i} is {d:.2f} m off the centre (road half width {HALF_WIDTH})")
+        if d > ROAD_HALF - 0.5:
+            errs.append(f"racing line point {i} is {d:.2f} m off the centre (road half width {ROAD_HALF})")
             break
         across = math.hypot(p[0] - t.centre[i][0], p[2] - t.centre[i][2])
-        if across > HALF_WIDTH:
+        if across > ROAD_HALF:
             errs.append(f"racing line point {i} is not across the road from centre point {i}")
             break
     # The racing line must be smooth too: no point far off its neighbours' middle.
@@ -939,7 +948,7 @@ def check(t):
     fx, fz = t.fwd[0]
     x0, _, z0 = t.centre[0]
     for k, g in enumerate(t.grid):
-        if _off_centre(t, g[0], g[2]) > HALF_WIDTH - 1.0:
+        if _off_centre(t, g[0], g[2]) > ROAD_HALF - 1.0:
             errs.append(f"grid spot {k} is off the road")
         if (g[0] - x0) * fx + (g[2] - z0) * fz > -3.0:
             errs.append(f"grid spot {k} is not behind the start line")

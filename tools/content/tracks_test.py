@@ -35,7 +35,7 @@ class TrackChecks(unittest.TestCase):
             t.grid[1][3] += 180
 
         def racing_line_off_road(t):
-            x, y, z = t.at(40, tracks.HALF_WIDTH + 2)
+            x, y, z = t.at(40, tracks.ROAD_HALF + 2)
             t.racing[40] = (x, y, z)
 
         def checkpoints_out_of_order(t):

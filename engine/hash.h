@@ -1,0 +1,31 @@
+// FNV-1a over raw bytes: a quick 64-bit fingerprint of plain data, used to tell
+// whether what a frame shows changed (the 3D view, the UI). Not for security.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace sd {
+
+struct Fnv1a {
+  uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  // Plain values only (no pointers to follow, no padding that matters); strings
+  // go through text().
+  template <class T>
+  void add(const T& v) {
+    bytes(&v, sizeof v);
+  }
+  void text(std::string_view s) {
+    add(s.size());
+    bytes(s.data(), s.size());
+  }
+  // Never 0, so 0 can mean "no fingerprint".
+  uint64_t value() const { return h == 0 ? 1 : h; }
+};
+
+}  // namespace sd
