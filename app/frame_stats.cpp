@@ -88,17 +88,17 @@ FrameFigures FrameRecorder::figures() const {
   return f;
 }
 
-void printBenchLine(std::FILE* out, const FrameFigures& f, double firstFrameMs, double completeMs, int width,
-                    int height, double drawCalls, double shadowDrawCalls) {
+void printBenchLine(std::FILE* out, const FrameFigures& f, double firstPixelsMs, double firstFrameMs,
+                    double completeMs, int width, int height, double drawCalls, double shadowDrawCalls) {
   char complete[32] = "-";
   if (completeMs >= 0) std::snprintf(complete, sizeof complete, "%.0f", completeMs);
   std::fprintf(out,
                "bench: frames %d median %.2f ms p99 %.2f ms max %.2f ms over50 %d span %.1f s cpu %.2f cores "
                "cpu-per-frame %.1f ms "
-               "first-frame %.0f ms complete %s ms peak-memory %.0f MB at %dx%d, draw calls per frame %.0f "
+               "first-pixels %.0f ms first-frame %.0f ms complete %s ms peak-memory %.0f MB at %dx%d, draw calls per frame %.0f "
                "(shadow %.0f)\n",
                f.frames, f.medianMs, f.p99Ms, f.maxMs, f.over50, f.seconds, f.cpuShare,
-               f.frames > 0 ? f.cpuShare * f.seconds * 1000.0 / f.frames : 0.0, firstFrameMs, complete,
+               f.frames > 0 ? f.cpuShare * f.seconds * 1000.0 / f.frames : 0.0, firstPixelsMs, firstFrameMs, complete,
                peakResidentMb(), width, height, drawCalls, shadowDrawCalls);
   std::fflush(out);
 }

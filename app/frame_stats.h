@@ -47,11 +47,12 @@ class FrameRecorder {
 
 // The one line a benchmark run prints (scripts/bench-window reads its fields):
 //   bench: frames N median M ms p99 P ms max X ms over50 K span S s cpu C cores
-//   cpu-per-frame U ms first-frame F ms complete D ms peak-memory R MB at WxH, draw calls per frame
-//   Q (shadow Z)
-// F: launch to the first frame on screen; D: launch to the scene being complete
-// (its banner shown; "-" when it has none).
-void printBenchLine(std::FILE* out, const FrameFigures& f, double firstFrameMs, double completeMs, int width,
-                    int height, double drawCalls, double shadowDrawCalls);
+//   cpu-per-frame U ms first-pixels A ms first-frame F ms complete D ms
+//   peak-memory R MB at WxH, draw calls per frame Q (shadow Z)
+// A: launch to the first pixels on screen (the sky colour while the renderer
+// starts); F: to the scene's first frame; D: to the scene being complete (its
+// banner shown; "-" when it has none).
+void printBenchLine(std::FILE* out, const FrameFigures& f, double firstPixelsMs, double firstFrameMs,
+                    double completeMs, int width, int height, double drawCalls, double shadowDrawCalls);
 
 }  // namespace sd

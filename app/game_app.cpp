@@ -25,6 +25,11 @@ GameApp::GameApp(const Options& o) : options_(o) {
   start.autopilot = o.autopilot;
   start.replayBest = o.replay == "best";
   start.now = o.now;
+  start.race = o.race;
+  start.track = o.track;
+  start.opponents = o.opponents;
+  start.laps = o.laps;
+  start.difficulty = o.difficulty;
   if (std::string bad = checkStartOptions(defaultContentDir(), start); !bad.empty())
     throw BadArgument(bad);
 
@@ -179,9 +184,9 @@ int runGame(int argc, char** argv) {
     if (o.headless && o.seconds <= 0) o.seconds = 20;
     GameApp app(o);
     if (o.headless) return app.runHeadless();
-    if (!app.loadFirstScene()) return 1;
     installDesktopOpener(app.engine());
-    return app.finish(runWindowed(app.engine(), o));
+    // The window shows its first pixels before the scene loads.
+    return app.finish(runWindowed(app.engine(), o, [&app] { return app.loadFirstScene(); }));
   } catch (const ScriptError& e) {
     std::fprintf(stderr, "stuntdrive: %s\n", e.what());
     return kBadArgument;

@@ -98,6 +98,12 @@ TEST(CommandLine, BadValuesEndWithCode2AndAShortLine) {
       {{"--events", tmp.path}, "is a folder, not a file"},
       {{"--events", tmp.path + "/no/such/dir/e.jsonl"}, "does not exist"},
       {{"--screenshot", tmp.path + "/shot.png", "--headless"}, "--screenshot needs a window"},
+      {{"--race", "Sprint"}, "--race must be Circuit, Elimination"},
+      {{"--race", "Circuit", "--opponents", "8"}, "--opponents must be 1 to 7"},
+      {{"--race", "Circuit", "--laps", "0"}, "--laps must be 1 to 20"},
+      {{"--race", "Circuit", "--difficulty", "nightmare"}, "--difficulty must be easy, medium, hard"},
+      {{"--race", "Circuit", "--scene", "RunnerScene"}, "--race runs in MultiplayerScene"},
+      {{"--track", "1"}, "--track requires --race"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> words = {"stuntdrive"};
@@ -131,6 +137,12 @@ TEST(CommandLine, StartChoicesMustExistInTheContent) {
   EXPECT_NE(check(-1, -1, 99).find("--character 99: there are "), std::string::npos);
   EXPECT_EQ(check(0, 11, 0), "");
   EXPECT_EQ(check(-1, -1, -1), "");
+  GameStartOptions race;
+  race.race = "Circuit";
+  race.track = 4;
+  EXPECT_EQ(checkStartOptions(content, race), "--track 4: there are 4 tracks (0 to 3)");
+  race.track = 3;
+  EXPECT_EQ(checkStartOptions(content, race), "");
 }
 
 TEST(Script, TimesAndArgumentsMustBeFinite) {

@@ -7,6 +7,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+
+#include "platform/racing/race.h"
+#include "platform/racing/race_settings.h"
+
 namespace sd {
 
 // Every option's value is checked here before anything runs, with a short
@@ -117,6 +122,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--verbose", o.verbose, "print the game's log lines on the terminal too (they always go to --events)");
   app.add_option("--now", o.now, "start the device clock at this local time, e.g. 2026-12-22T10:00:00");
 
+  std::string difficulty;
+  CLI::Option* race = app.add_option("--race", o.race, "start a race: Circuit, Elimination, Checkpoints, LapKnockout or Drift");
+  app.add_option("--track", o.track, "race track, from 0 (with --race)")->needs(race);
+  app.add_option("--opponents", o.opponents, "computer drivers in the race, 1-7 (with --race)")->needs(race);
+  app.add_option("--laps", o.laps, "laps of the race, 1-20 (with --race)")->needs(race);
+  app.add_option("--difficulty", difficulty, "computer drivers: easy, medium, hard or 0-2 (with --race)")->needs(race);
   app.add_option("--replay", o.replay, "replay a recorded run of --level: best")
       ->check(CLI::IsMember({"best"}));
   app.add_option("--make-par-times", o.makeParTimes,
@@ -136,6 +147,29 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kBadArgument;
+  }
+  if (!o.race.empty()) {
+    auto bad = [](const std::string& what) {
+      std::fprintf(stderr, "stuntdrive: %s\n", what.c_str());
+      return kBadArgument;
+    };
+    if (auto t = parseRaceType(o.race))
+      o.race = raceTypeName(*t);
+    else
+      return bad("--race must be Circuit, Elimination, Checkpoints, LapKnockout or Drift, not '" + o.race + "'");
+    if (o.track < -1) return bad("--track must be 0 or more");
+    if (o.opponents != -1 && (o.opponents < 1 || o.opponents > kMaxOpponents)) return bad("--opponents must be 1 to 7");
+    if (o.laps != -1 && (o.laps < 1 || o.laps > kMaxLaps)) return bad("--laps must be 1 to 20");
+    if (!difficulty.empty()) {
+      std::string d;
+      for (char ch : difficulty) d += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (d == "easy" || d == "0") o.difficulty = 0;
+      else if (d == "medium" || d == "1") o.difficulty = 1;
+      else if (d == "hard" || d == "2") o.difficulty = 2;
+      else return bad("--difficulty must be easy, medium, hard or 0 to 2, not '" + difficulty + "'");
+    }
+    if (!o.scene.empty() && o.scene != "MultiplayerScene") return bad("--race runs in MultiplayerScene, not " + o.scene);
+    o.scene = "MultiplayerScene";
   }
   if (!o.progressAction.empty() && (o.progressAction == "export" || o.progressAction == "import") &&
       o.progressFile.empty()) {

@@ -27,6 +27,12 @@ struct Options {
   bool bench = false;
   bool verbose = false;     // the game's log lines on the terminal too
   std::string now;          // local start time for the device clock, ISO 8601
+  // A race started directly (--race): its type, and -1 for "as saved".
+  std::string race;         // "" = no race
+  int track = -1;
+  int opponents = -1;
+  int laps = -1;
+  int difficulty = -1;
   std::string replay;       // "best": replay the level's best run (needs --level)
   std::string makeParTimes; // write the par times of every level to this file
   // "progress" subcommand

@@ -18,6 +18,7 @@
 #include "app/ui_picture_cache.h"
 #include "engine/engine.h"
 #include "engine/gfx/camera.h"
+#include "engine/gfx/render_settings.h"
 #include "game/services/settings_file.h"
 #include "render/frame_pacing.h"
 #include "render/gl.h"
@@ -103,8 +104,9 @@ bool displayAvailable() {
   return false;
 }
 
-int runWindowed(Engine& engine, const Options& o) {
+int runWindowed(Engine& engine, const Options& o, std::function<bool()> loadScene) {
   WindowOptions w;
+  w.loadScene = std::move(loadScene);
   w.seconds = o.seconds;
   w.screenshot = o.screenshot;
   w.screenshotAt = o.screenshotAt;
@@ -138,14 +140,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     std::fprintf(stderr, "stuntdrive: cannot start SDL video: %s\n", SDL_GetError());
     return 1;
   }
-  // Gamepads are optional: no controller support is not an error.
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-
-  // The scene's procedural textures are generated on worker threads while the
-  // window and its context are made.
   Renderer renderer;
-  renderer.startTextures(engine.world());
-
   GlContext ctx;
   GlContextOptions co;
   co.width = o.width;
@@ -160,6 +155,30 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     return 1;
   }
   SDL_DisableScreenSaver();
+  // First pixels at once, in the scene's sky colour (the game's dark blue while
+  // the scene is still to load), while the scene loads and the renderer gets
+  // ready (shaders, uploads, the font atlas); the scene's first frame follows.
+  {
+    const RenderSettings* rs = RenderSettings::current();
+    const glm::vec3 sky = rs ? rs->horizon() : glm::vec3(0.07f, 0.09f, 0.17f);
+    int cw = 0, ch = 0;
+    ctx.drawableSize(cw, ch);
+    glViewport(0, 0, cw, ch);
+    glClearColor(sky.r, sky.g, sky.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ctx.swap();
+  }
+  const double firstPixels = secondsSinceLaunch();
+  if (o.loadScene && !o.loadScene()) {
+    ctx.destroy();
+    SDL_EnableScreenSaver();
+    return 1;
+  }
+  // The scene's procedural textures are generated on worker threads while the
+  // renderer and the UI start.
+  renderer.startTextures(engine.world());
+  // Gamepads are optional: no controller support is not an error.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
   if (!renderer.init({}, &err)) {
     std::fprintf(stderr, "stuntdrive: the 3D renderer cannot start: %s\n", err.c_str());
@@ -236,7 +255,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     const bool done = (o.benchFrames > 0 && static_cast<int>(recorder.intervalsMs().size()) >= o.benchFrames) ||
                       (o.bench && watch.levelDone);
     if (done) {
-      printBenchLine(stdout, recorder.figures(), firstFrame * 1000.0, complete * 1000.0, w, h,
+      printBenchLine(stdout, recorder.figures(), firstPixels * 1000.0, firstFrame * 1000.0, complete * 1000.0, w, h,
                      percentile(draws, 0.5), percentile(shadowDraws, 0.5));
     }
     return done;
@@ -335,7 +354,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     } else if (o.seconds > 0 && realTime >= o.seconds) {
       if (o.bench && !watch.levelDone) {
         if (pending) present();
-        printBenchLine(stdout, recorder.figures(), firstFrame * 1000.0, complete * 1000.0, w, h,
+        printBenchLine(stdout, recorder.figures(), firstPixels * 1000.0, firstFrame * 1000.0, complete * 1000.0, w, h,
                        percentile(draws, 0.5), percentile(shadowDraws, 0.5));
       }
       if (o.benchFrames <= 0) break;

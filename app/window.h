@@ -19,6 +19,7 @@
 #pragma once
 
 #include <functional>
+#include <functional>
 #include <string>
 
 namespace sd {
@@ -61,6 +62,9 @@ struct WindowOptions {
   // Told the window's state (fullscreen, windowed size in screen units) as it
   // closes, so the next launch can open it the same way.
   std::function<void(bool fullscreen, int width, int height)> onClose;
+  // Loads the first scene once the window shows its first pixels (none: the
+  // scene is already there); false ends the run with exit code 1.
+  std::function<bool()> loadScene;
 };
 
 // True when a window can be opened: SDL_VIDEODRIVER names a real driver
@@ -71,7 +75,7 @@ bool displayAvailable();
 // OpenGL 3.3 context could be made, with the reason on stderr).
 int runWindowed(Engine& engine, const WindowOptions& options);
 // The same with the game's command line (--seconds, --screenshot/--at, --bench,
-// --bench-frames).
-int runWindowed(Engine& engine, const Options& options);
+// --bench-frames) and the first scene's loader.
+int runWindowed(Engine& engine, const Options& options, std::function<bool()> loadScene = {});
 
 }  // namespace sd

@@ -23,6 +23,7 @@
 #include "engine/testing/testing.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
+#include "render/offscreen.h"
 #include "render/renderer.h"
 #include "game/autopilot/autopilot.h"
 #include "game/frontend/selection.h"
@@ -93,28 +94,16 @@ double processCpuMs() {
 struct Offscreen {
   static constexpr int w = 1280, h = 720;
   GlContext ctx;
-  GLuint fbo = 0, rb[2] = {0, 0};
+  OffscreenTarget target;
+  GLuint fbo = 0;
   bool open(std::string& err) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     GlContextOptions o;
     o.hidden = true;
     o.vsync = false;
-    if (!ctx.create(o, &err)) return false;
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(2, rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    if (!ctx.create(o, &err) || !target.create(w, h, &err)) return false;
+    fbo = target.framebuffer();
     return true;
-  }
-  ~Offscreen() {
-    if (!fbo) return;
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(2, rb);
   }
 };
 

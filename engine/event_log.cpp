@@ -54,6 +54,8 @@ void appendValue(std::string& out, const EventValue& v) {
     out += std::to_string(*i);
   else if (auto* d = std::get_if<double>(&v))
     appendNumber(out, *d);
+  else if (auto* j = std::get_if<EventJson>(&v))
+    out += j->json.empty() ? "null" : j->json;
   else
     appendJsonString(out, std::get<std::string>(v));
 }

@@ -14,7 +14,12 @@
 
 namespace sd {
 
-using EventValue = std::variant<std::nullptr_t, bool, int64_t, double, std::string>;
+// A value already written as JSON (a list or an object), copied into the line as it is.
+struct EventJson {
+  std::string json;
+};
+
+using EventValue = std::variant<std::nullptr_t, bool, int64_t, double, std::string, EventJson>;
 
 struct EventField {
   std::string_view name;
@@ -28,6 +33,7 @@ struct EventField {
   EventField(std::string_view n, const char* v) : name(n), value(std::string(v)) {}
   EventField(std::string_view n, std::string v) : name(n), value(std::move(v)) {}
   EventField(std::string_view n, std::string_view v) : name(n), value(std::string(v)) {}
+  EventField(std::string_view n, EventJson v) : name(n), value(std::move(v)) {}
 };
 
 class Clock;

@@ -8,6 +8,7 @@
 #include "game/autopilot/autopilot.h"
 #include "game/frontend/device_clock.h"
 #include "game/frontend/selection.h"
+#include "platform/racing/race_settings.h"
 #include "game/runs/level_run.h"
 #include "game/services/settings_file.h"
 #include "platform/notifications/notifications.h"
@@ -19,6 +20,18 @@ void setUpGame(Engine& engine, const GameStartOptions& o) {
   if (o.vehicle >= 0) PlayerSelectionFields::selectedPlayerIndex = o.vehicle;
   if (o.character >= 0) CharacterSelectionFields::selectedCharacterIndex = o.character;
   if (o.autopilot) Autopilot::enable(engine);
+  if (!o.race.empty() || o.autopilot) {
+    RaceOptions& race = engine.service<RaceOptions>();
+    race.autopilot = o.autopilot;
+    if (!o.race.empty()) {
+      race.type = parseRaceType(o.race);
+      MainMenuSelection::ModeSelection = 1;
+    }
+    if (o.track >= 0) race.track = o.track;
+    if (o.opponents >= 0) race.opponents = o.opponents;
+    if (o.laps >= 0) race.laps = o.laps;
+    if (o.difficulty >= 0) race.difficulty = o.difficulty;
+  }
   if (o.replayBest) engine.service<runs::RunSession>().replayBest = true;
   DeviceClock::configure(o.now);  // "" keeps the system clock
   engine.service<SettingsFile>().applyAtLaunch();
@@ -73,16 +86,20 @@ int fieldLength(const Value& v, const std::string& type, const char* field) {
   return -1;
 }
 
-int levelCount(const std::filesystem::path& content) {
-  std::ifstream in(content / "scenes" / "RunnerScene.json", std::ios::binary);
+int sceneListLength(const std::filesystem::path& content, const char* scene, const char* type, const char* field) {
+  std::ifstream in(content / "scenes" / (std::string(scene) + ".json"), std::ios::binary);
   if (!in) return -1;
   std::stringstream ss;
   ss << in.rdbuf();
   try {
-    return fieldLength(parseJson(ss.str()), "GameManager", "levels");
+    return fieldLength(parseJson(ss.str()), type, field);
   } catch (const std::exception&) {
     return -1;
   }
+}
+
+int levelCount(const std::filesystem::path& content) {
+  return sceneListLength(content, "RunnerScene", "GameManager", "levels");
 }
 
 std::string outOfRange(const char* option, int value, int count, const char* plural) {
@@ -108,6 +125,12 @@ std::string checkStartOptions(const std::filesystem::path& content, const GameSt
       return e;
   if (o.level >= 0)
     if (auto e = outOfRange("--level", o.level, levelCount(content), "levels"); !e.empty())
+      return e;
+  if (!o.race.empty() && o.track >= 0)
+    if (auto e = outOfRange("--track", o.track,
+                            sceneListLength(content, "MultiplayerScene", "MultiLevelPlayerCars", "checkpointContainer"),
+                            "tracks");
+        !e.empty())
       return e;
   return "";
 }

@@ -17,6 +17,7 @@
 #include "engine/testing/testing.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
+#include "render/offscreen.h"
 #include "render/screenshot.h"
 
 namespace sd {
@@ -309,21 +310,12 @@ TEST(RenderScene, ContentSceneRendersSkyAboveGround) {
   // SD_RENDER_SHOTS=DIR also writes the scene at 1280x720 there, to look at.
   if (const char* dir = std::getenv("SD_RENDER_SHOTS")) {
     const int w = 1280, h = 720;
-    GLuint fbo = 0, rb[2] = {0, 0};
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(2, rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
-    renderer.render(*e2, w, h, fbo);
+    OffscreenTarget out;
+    std::string err;
+    ASSERT_TRUE(out.create(w, h, &err)) << err;
+    renderer.render(*e2, w, h, out.framebuffer());
     EXPECT_TRUE(saveScreenshot(std::string(dir) + "/gfxtest.png", w, h));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(2, rb);
   }
 }
 

@@ -135,7 +135,7 @@ const Flow kRace{"EliminationRace",
                  "MultiplayerScene",
                  {"onPlayClicked", "onCarNextClicked", "onCarNextClicked",
                   "Multiplayer mode started"},
-                 7,
+                 0,  // the race scene has one start record: a level index beyond it wraps to 0
                  "Elimination"};
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, MenuFlow, ::testing::Values(kSinglePlayer, kRace),
@@ -150,7 +150,7 @@ TEST(MenuFlow, TheRaceRemembersItsTypeAndTheBackButtonsRetraceTheWay) {
     if (HasFatalFailure()) return;
   }
   EXPECT_EQ(MainMenuSelection::MultiplayerSubModes, 1);
-  EXPECT_EQ(m.text("Canvas/SubModePanel/Description").substr(0, 8), "The last");
+  EXPECT_EQ(m.text("Canvas/SubModePanel/Description").substr(0, 8), "Every 25");
   // Back, one panel at a time, to the main menu.
   for (auto [back, panel] : std::vector<std::pair<std::string, std::string>>{
            {"Canvas/SubModePanel/Back", "Canvas/ModePanel"},
@@ -231,13 +231,27 @@ TEST(MenuDaily, AFreshSaveClaimsDayOneAndTheCalendarCloses) {
   EXPECT_TRUE(m.active("Canvas/Daily/Calendar"));
 }
 
-TEST(MenuRacePlaceholder, SaysSoThenReturnsToTheMenu) {
+TEST(MenuRace, TheTrackChosenIsRacedAndMenuLeadsBack) {
   Menu m;
-  m.load("MultiplayerScene");
-  m.eng.run(2.5);
-  EXPECT_EQ(m.eng->scenes().activeScene(), "MultiplayerScene");
-  EXPECT_FALSE(m.active("Canvas/Loading"));
-  EXPECT_TRUE(m.runUntilScene("MainMenu", 3.0));
+  m.store().setInt("UnlockPlayer2", 1);  // track 2 is owned
+  m.load();
+  for (auto& [button, panel] : kRace.steps) {
+    if (button == "Canvas/SubModePanel/Next") m.click("Canvas/SubModePanel/Tracks/Track2");
+    m.click(button);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_TRUE(m.runUntilScene("MultiplayerScene", 10));
+  EXPECT_EQ(m.store().getInt(progress::kTrackIndex), 2);
+  EXPECT_TRUE(m.active("Tracks/Track2"));
+  EXPECT_FALSE(m.active("Tracks/Track0"));
+  m.eng.run(10);  // the start's interstitial, the grid and the countdown
+  EXPECT_TRUE(m.active("Canvas/HUD")) << "the race is on after its countdown";
+  EXPECT_TRUE(m.active("Canvas/Controls"));
+  m.click("Canvas/HUD/Pause");
+  EXPECT_TRUE(m.active("Canvas/PausePanel"));
+  EXPECT_FALSE(m.active("Canvas/Controls"));
+  m.click("Canvas/PausePanel/Card/Menu");
+  EXPECT_TRUE(m.runUntilScene("MainMenu", 5));
 }
 
 }  // namespace

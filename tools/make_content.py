@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the generated content: the RunnerScene scene with its ten levels, and
+"""Writes the generated content: the RunnerScene scene with its levels, the race scene (MultiplayerScene), and
 the vehicle, driver and pickup prefabs. Run it after changing tools/content/*.py
 or content/vehicles.json, and commit what it writes.
 
@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "content"))
 from scene import obj, write  # noqa: E402
 import prefabs  # noqa: E402
 import runner_scene  # noqa: E402
+import multiplayer_scene  # noqa: E402
 
 CONTENT = os.path.join(os.path.dirname(__file__), "..", "content")
 
@@ -39,6 +40,10 @@ def main():
         write(os.path.join(ldir, f"{name}.json"), course)
     print(f"RunnerScene: {len(scene['objects'])} roots, {len(vehicles)} vehicles, {len(characters)} drivers")
     write_race_tracks()
+    race = multiplayer_scene.build(vehicles)
+    write(os.path.join(CONTENT, "scenes", "MultiplayerScene.json"), race)
+    print(f"MultiplayerScene: {len(race['objects'])} roots, {len(vehicles)} race cars, "
+          f"{'tracks.py' if multiplayer_scene.HAVE_TRACKS else 'stand-in'} tracks")
 
 
 def write_race_tracks():

@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the menu content: the MainMenu scene, the race placeholder scene
-(MultiplayerScene), the display models of the vehicles (prefabs/Menu*.json) and
+"""Writes the menu content: the MainMenu scene, the display models of the vehicles (prefabs/Menu*.json) and
 the menu's animator controllers (animators/menu_*.json). Run it after changing
 tools/content/main_menu.py, content/vehicles.json or content/characters.json,
 and commit what it writes.
@@ -30,7 +29,6 @@ def main():
         write(os.path.join(CONTENT, "animators", f"{name}.json"), a)
     scene = main_menu.build(vehicles, characters, level_names)
     write(os.path.join(CONTENT, "scenes", "MainMenu.json"), scene)
-    write(os.path.join(CONTENT, "scenes", "MultiplayerScene.json"), main_menu.multiplayer_scene())
     print(f"MainMenu: {len(scene['objects'])} roots, {len(vehicles)} vehicles, {len(characters)} drivers, "
           f"{len(level_names)} levels")
 

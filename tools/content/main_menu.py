@@ -10,8 +10,7 @@ slot's name is what the level loads), mesh-only display models, the drivers on
 their stand and the yard's props. A display car on the turntable belongs to the
 main menu screen, so it shows and hides with it.
 
-Also the race placeholder scene (MultiplayerScene) and the menu's animator
-controllers.
+Also the menu's animator controllers.
 """
 import math
 
@@ -40,7 +39,7 @@ DAILY_VEHICLES = {2: 11, 4: 1, 6: 6}
 DAILY_COINS = [500, 0, 1000, 0, 1500, 0, 3000]
 RACES = [
     ("Circuit", "CIRCUIT", "Three laps against the pack. First over the line takes it all."),
-    ("Elimination", "ELIMINATION", "The last car at the end of every lap is out. Stay ahead to survive."),
+    ("Elimination", "ELIMINATION", "Every 25 seconds the last car is out. Stay ahead to survive."),
     ("Checkpoints", "CHECKPOINTS", "Reach every gate before the clock runs dry. Each gate buys more time."),
     ("LapKnockout", "LAP KNOCKOUT", "One lap at a time, the slowest drops out until one car is left."),
 ]
@@ -333,7 +332,7 @@ def mode_panel():
     multi = face_tint(choice("Multi", [call(p, "ModeSelectionScript", "selectMode", 1)], (400, 300), RED, [
         icon("Icon", "star", anchor=(0.5, 0), pos=(0, 34), size=(110, 110), pivot=(0.5, 0)),
         txt("Label", "RACE", anchor=(0.5, 0), pos=(0, 160), size=(380, 50), pt=36, bold=True, pivot_=(0.5, 0)),
-        txt("Info", "Four race types, coming soon", anchor=(0.5, 0), pos=(0, 212),
+        txt("Info", "Four race types on four tracks", anchor=(0.5, 0), pos=(0, 212),
             size=(360, 60), pt=20, pivot_=(0.5, 0)),
     ], pos=(220, 20)), f"{p}/Multi")
     return node("ModePanel", stretch=True, active=False,
@@ -869,7 +868,8 @@ def build(vehicles, characters, level_names):
         loading(),
     ])
     objects = environment() + [
-        obj("AdFacade", components=[comp("AdInitializer"), comp("HouseAdMediation")]),
+        # House adverts are the game's own: they start at once, so the banner shows with the menu.
+        obj("AdFacade", components=[comp("AdInitializer"), comp("HouseAdMediation", initDelay=0.05)]),
         obj("DailyRewards", components=[comp("DailyRewards", rewards=DAILY_COINS)]),
         services.notifications(),
         obj("Sounds", children=[
@@ -901,35 +901,6 @@ def build(vehicles, characters, level_names):
 
 def prefabs_for(vehicles):
     return {f"Menu{v['object']}": menu_car(v) for v in vehicles}
-
-
-# --- the race placeholder -------------------------------------------------------------------
-
-
-def multiplayer_scene():
-    l = f"{C}/Loading"
-    card = panel("Card", size=(720, 300), color=CARD, extra=[pop()], children=[
-        icon("Flag", "star", anchor=(0.5, 0), pos=(0, 26), size=(80, 80), color=GOLD, pivot=(0.5, 0)),
-        txt("Head", "Race mode is coming soon", anchor=(0.5, 0), pos=(0, 118), size=(680, 56), pt=44, bold=True,
-            pivot_=(0.5, 0), outline=True),
-        txt("Body", "The tracks are still being built. Back to the garage in a moment...", anchor=(0.5, 0),
-            pos=(0, 186), size=(640, 60), pt=22, pivot_=(0.5, 0)),
-    ])
-    loading_screen = node("Loading", stretch=True, active=False,
-                          comps=[image([0.04, 0.06, 0.13, 1], shape="rect"),
-                                 comp("LoadingBarScript", LoadingSceneName="MainMenu", loadingText=f"{l}/Percent",
-                                      sliderBar=f"{l}/Bar")],
-                          children=loading_children(l, "Tip: a locked track unlocks its car too."))
-    ui = canvas(C, [node("Backdrop", stretch=True, comps=[image([0.05, 0.07, 0.15, 1], shape="rect")], children=[card]),
-                    loading_screen])
-    # The level-page switcher shows "page" 0 (the loading screen) when called; at the
-    # start it shows none, since its page index is out of range.
-    timer = obj("BackToMenu", components=[
-        comp("LevelSelectionHandler", levelSheets=[l], levelSheetIndex=-1),
-        comp("CallOnStart", delay=3.0, calls=[call("BackToMenu", "LevelSelectionHandler", "UpdateLevelSheets", 0)]),
-    ])
-    cam = obj("MainCamera", tag="MainCamera", position=[0, 2, -6], components=[comp("Camera", fieldOfView=50)])
-    return {"name": "MultiplayerScene", "objects": environment() + [cam, ui, timer]}
 
 
 # --- animator controllers ----------------------------------------------------------------------

@@ -1,0 +1,228 @@
+#include "platform/racing/computer_driver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sd {
+
+namespace {
+// Easy, medium, hard.
+constexpr DriverSkill kSkills[] = {
+    {"easy", 0.78f, 0.62f, 0.55f, 0.55f, 1.5f, 0.0f},
+    {"medium", 0.88f, 0.74f, 0.35f, 0.75f, 0.6f, 3.0f},
+    {"hard", 0.97f, 0.86f, 0.2f, 0.92f, 0.15f, 6.0f},
+};
+constexpr float kG = 9.81f;
+constexpr float kBrakeDecel = 6.0f;     // m/s^2 the plan brakes with
+constexpr float kMinCornerSpeed = 7.0f; // m/s
+constexpr float kStuckSpeed = 1.5f;     // m/s
+constexpr float kStuckAfter = 1.5f;     // s before reversing out
+constexpr float kReverseFor = 1.4f;     // s
+constexpr float kResetAfter = 5.0f;     // s of trouble before a reset
+constexpr float kOffRoadReset = 3.0f;   // s off the road before a reset
+constexpr float kResetBack = 4.0f;      // m behind the last place on the road
+constexpr float kOffRoadMargin = 3.0f;  // m beyond the road's edge
+}  // namespace
+
+const DriverSkill& driverSkill(int level) {
+  return kSkills[std::clamp(level, 0, driverSkillCount() - 1)];
+}
+int driverSkillCount() { return static_cast<int>(sizeof kSkills / sizeof kSkills[0]); }
+
+float ComputerDriver::random01() {
+  rng_ = rng_ * 1664525u + 1013904223u;
+  return static_cast<float>(rng_ >> 8) / static_cast<float>(1u << 24);
+}
+
+void ComputerDriver::setup(const RaceTrack& track, const DriverSkill& skill, const DriverCarData& car, float lane,
+                           uint32_t seed) {
+  skill_ = &skill;
+  car_ = car;
+  centre_ = TrackLine(track.centreLine);
+  halfWidth_ = track.halfWidth;
+  lane_ = lane;
+  rng_ = seed * 2654435761u + 12345u;
+  wanderPhase_ = random01() * 6.283f;
+  nitroLeft_ = skill.nitroSeconds;
+  const int n = centre_.size();
+  lateral_.assign(n, 0.0f);
+  std::vector<glm::vec3> line(n);
+  for (int i = 0; i < n; ++i) {
+    glm::vec3 r = centre_.rightAt(i);
+    glm::vec3 p = i < static_cast<int>(track.racingLine.size()) ? track.racingLine[i] : centre_.point(i);
+    lateral_[i] = std::clamp(glm::dot(p - centre_.point(i), r), -halfWidth_, halfWidth_);
+    line[i] = centre_.point(i) + r * lateral_[i];
+  }
+  TrackLine racing(line);
+  // Corner speeds from the (smoothed) curvature of the line driven.
+  const float vmax = car.maxSpeedKmh / 3.6f * skill.topSpeedShare;
+  const float aLat = kG * car.grip * skill.cornerGrip * 0.75f;
+  plan_.assign(n, vmax);
+  for (int i = 0; i < n; ++i) {
+    float k = 0;
+    for (int d = -2; d <= 2; ++d) k += racing.curvature(i + d);
+    k /= 5;
+    if (k > 1e-5f) plan_[i] = std::clamp(std::sqrt(aLat / k), kMinCornerSpeed, vmax);
+  }
+  // Braking: no point may be faster than what can be braked to the next one's
+  // speed. Twice round the loop so the start line is no seam.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = n - 1; i >= 0; --i) {
+      int j = centre_.wrap(i + 1);
+      float d = std::max(0.1f, (j == 0 ? centre_.length() : centre_.startOf(j)) - centre_.startOf(i));
+      plan_[i] = std::min(plan_[i], std::sqrt(plan_[j] * plan_[j] + 2 * kBrakeDecel * d));
+    }
+}
+
+float ComputerDriver::plannedSpeed(float along) const {
+  if (plan_.empty()) return 0;
+  float f = 0;
+  int s = centre_.segmentAt(along, &f);
+  return plan_[s] + (plan_[centre_.wrap(s + 1)] - plan_[s]) * f;
+}
+
+float ComputerDriver::lateralAt(float along) const {
+  if (lateral_.empty()) return 0;
+  float f = 0;
+  int s = centre_.segmentAt(along, &f);
+  return lateral_[s] + (lateral_[centre_.wrap(s + 1)] - lateral_[s]) * f;
+}
+
+void ComputerDriver::resetDone() {
+  wantsReset_ = false;
+  stuck_ = off_ = flipped_ = reversing_ = trouble_ = 0;
+  steer_ = avoid_ = 0;
+  ++resets_;
+}
+
+void ComputerDriver::resetPose(const TrackPlace& place, glm::vec3* position, float* yawDegrees) const {
+  resetPoseAt((onRoadSeen_ ? lastOnRoad_ : place).along - kResetBack, position, yawDegrees);
+}
+
+void ComputerDriver::resetPoseAt(float along, glm::vec3* position, float* yawDegrees) const {
+  TrackPlace p;
+  p.along = std::fmod(along, centre_.length());
+  if (p.along < 0) p.along += centre_.length();
+  float lat = std::clamp(lateralAt(p.along) + lane_, -halfWidth_ + 1.5f, halfWidth_ - 1.5f);
+  *position = centre_.ahead(p, 0, lat) + glm::vec3(0, 0.6f, 0);
+  glm::vec3 d = centre_.ahead(p, 4, lat) - centre_.ahead(p, 0, lat);
+  *yawDegrees = glm::degrees(std::atan2(d.x, d.z));
+}
+
+VehicleControls ComputerDriver::step(float dt, const DriverCar& me, const TrackPlace& place,
+                                     const std::vector<NearbyCar>& others) {
+  VehicleControls c;
+  if (!skill_ || centre_.empty()) {
+    c.brake = 1;
+    return c;
+  }
+  if (sinceGo_ < 0) {  // on the grid
+    c.brake = 1;
+    return c;
+  }
+  sinceGo_ += dt;
+  if (sinceGo_ < skill_->reaction) {
+    c.brake = 1;
+    return c;
+  }
+  const float v = me.speed;
+  const float len = centre_.length();
+  if (std::abs(place.lateral) < halfWidth_ && me.up.y > 0.7f) {
+    lastOnRoad_ = place;
+    onRoadSeen_ = true;
+  }
+
+  // --- lane: racing line + own lane + wander + passing ----------------------
+  wanderPhase_ += dt * 0.35f;
+  wander_ = std::sin(wanderPhase_) * (1.0f - skill_->linePrecision) * 1.6f;
+  float target = plannedSpeed(place.along + std::max(0.0f, v) * skill_->reaction);
+  float wantAvoid = 0;
+  float myLat = place.lateral;
+  for (const NearbyCar& o : others) {  // a handful of cars: bounded by the field
+    float ahead = o.along - place.along;
+    if (ahead < -len * 0.5f) ahead += len;
+    if (ahead > len * 0.5f) ahead -= len;
+    if (ahead <= 0 || ahead > 22) continue;
+    float side = o.lateral - myLat;
+    if (std::abs(side) > 2.8f) continue;
+    if (o.speed >= v - 0.5f && ahead > 8) continue;  // pulling away: no need
+    // Pass on the side with more road.
+    float roomRight = halfWidth_ - o.lateral, roomLeft = halfWidth_ + o.lateral;
+    float dir = roomRight > roomLeft ? 1.0f : -1.0f;
+    float need = dir * 3.2f - side;
+    if (std::abs(need) > std::abs(wantAvoid)) wantAvoid = need;
+    // No room either side, or too close: hold back behind it.
+    if (std::max(roomLeft, roomRight) < 3.5f || ahead < 6) target = std::min(target, o.speed - 0.5f);
+  }
+  avoid_ += (wantAvoid - avoid_) * std::min(1.0f, dt * 2.0f);
+
+  // --- steering: pure pursuit on the offset line --------------------------------
+  const float look = std::clamp(4.0f + 0.55f * std::abs(v), 7.0f, 35.0f);
+  glm::vec3 aim = centre_.ahead(place, look, std::clamp(lateralAt(place.along + look) + lane_ + wander_ + avoid_,
+                                                           -halfWidth_ + 1.2f, halfWidth_ - 1.2f));
+  glm::vec3 f(me.forward.x, 0, me.forward.z);
+  if (glm::length(f) < 1e-4f) f = {0, 0, 1};
+  f = glm::normalize(f);
+  glm::vec3 r(f.z, 0, -f.x);
+  glm::vec3 to = aim - me.position;
+  to.y = 0;
+  float x = glm::dot(to, r), z = glm::dot(to, f);
+  float dist = std::max(1.0f, std::sqrt(x * x + z * z));
+  float alpha = std::atan2(x, z);
+  float curvature = 2.0f * std::sin(alpha) / dist;
+  float wheelDeg = glm::degrees(std::atan(car_.wheelBase * curvature));
+  float frac = std::clamp(std::abs(v) * 3.6f / std::max(car_.maxSpeedKmh, 1.0f), 0.0f, 1.0f);
+  float lock = car_.maxSteerAngle + (car_.highSpeedSteerAngle - car_.maxSteerAngle) * frac;
+  float steer = std::clamp(wheelDeg / std::max(lock, 1.0f), -1.0f, 1.0f);
+  if (z < 0) steer = x >= 0 ? 1.0f : -1.0f;  // the aim is behind: full lock round
+  float lag = std::min(1.0f, dt / std::max(0.02f, skill_->reaction * 0.25f));
+  steer_ += (steer - steer_) * lag;
+
+  // --- mistakes ----------------------------------------------------------------------
+  if (mistake_ > 0) {
+    mistake_ -= dt;
+  } else if (random01() < skill_->mistakes / 60.0f * dt) {
+    mistake_ = 0.5f;
+    // A twitch of the wheel, smaller at speed, where the same angle would spin the car.
+    mistakeSteer_ = (random01() < 0.5f ? -1.0f : 1.0f) * 0.3f * std::min(1.0f, 12.0f / std::max(1.0f, std::abs(v)));
+  }
+
+  // --- pedals ---------------------------------------------------------------------------
+  // Sharp correction: slow a little so the car can turn.
+  target *= 1.0f - std::min(0.4f, std::abs(alpha) * 0.35f);
+  float err = target - v;
+  if (err > -0.5f) {
+    c.throttle = std::clamp(0.35f + err * 0.25f, 0.0f, 1.0f);
+  } else if (err < -1.5f) {
+    c.brake = std::clamp(-err * 0.15f, 0.0f, 1.0f);
+  }
+  c.steer = std::clamp(steer_ + (mistake_ > 0 ? mistakeSteer_ : 0.0f), -1.0f, 1.0f);
+  if (mistake_ > 0) c.throttle *= 0.6f;
+  if (nitroLeft_ > 0 && err > 8 && std::abs(c.steer) < 0.15f && std::abs(avoid_) < 0.5f) {
+    c.nitro = true;
+    nitroLeft_ -= dt;
+  }
+
+  // --- trouble: stuck, off the road, on its roof ----------------------------
+  const bool racingAlong = sinceGo_ > skill_->reaction + 2.0f;
+  stuck_ = (racingAlong && std::abs(v) < kStuckSpeed && reversing_ <= 0) ? stuck_ + dt : std::max(0.0f, stuck_ - dt);
+  off_ = std::abs(place.lateral) > halfWidth_ + kOffRoadMargin ? off_ + dt : 0.0f;
+  flipped_ = me.up.y < 0.35f ? flipped_ + dt : 0.0f;
+  if (stuck_ > kStuckAfter && reversing_ <= 0) {
+    reversing_ = kReverseFor;
+    stuck_ = 0;
+  }
+  bool trouble = reversing_ > 0 || off_ > 0 || flipped_ > 0 || stuck_ > 0.5f;
+  trouble_ = trouble ? trouble_ + dt : std::max(0.0f, trouble_ - dt * 0.5f);
+  if (reversing_ > 0) {
+    reversing_ -= dt;
+    c.throttle = -1;
+    c.brake = 0;
+    c.nitro = false;
+    c.steer = -steer;  // back out turning the other way
+  }
+  if (trouble_ > kResetAfter || flipped_ > 2.0f || off_ > kOffRoadReset) wantsReset_ = true;
+  return c;
+}
+
+}  // namespace sd
