@@ -8,7 +8,7 @@ four plain ovals of the same format stand in (see oval_track)."""
 import math
 
 from scene import call, comp, mesh, obj
-from ui import (ACCENT, BLUE, DARK, GOLD, GREEN, RED, WHITE, button, canvas, image, label, node, panel)
+from ui import ACCENT, BLUE, DARK, GOLD, GREEN, WHITE, button, canvas, icon, image, label, node, panel
 
 try:
     import tracks  # noqa: F401
@@ -177,7 +177,9 @@ def driving_controls():
     gas = hold("Gas", (1, 1), (-30, -30), (110, 150), [0.2, 0.8, 0.3, 0.45], "pedal", (1, 1))
     brake = hold("Brake", (1, 1), (-160, -30), (110, 120), [0.9, 0.25, 0.2, 0.45], "pedal", (1, 1))
     nitro = node("Nitro", anchor=(1, 1), pos=(-30, -200), size=(110, 110), pivot=(1, 1),
-                 comps=[image([0.15, 0.55, 1, 0.5], shape="circle"), comp("HoldButton")],
+                 comps=[image([0.15, 0.55, 1, 0.5], shape="circle"),
+                        comp("HoldButton", onDown=[call("NitroControl", "NitroCustom1", "onButtonDown")],
+                             onUp=[call("NitroControl", "NitroCustom1", "onButtonUp")])],
                  children=[node("Gauge", stretch=True, inset=8,
                                 comps=[image([0.35, 0.85, 1, 0.9], shape="circle", fill="radial", fill_amount=1,
                                              raycast=False)]),
@@ -278,11 +280,15 @@ def loading_screen():
 def interface():
     race_hud, h = hud()
     results, rows = results_panel()
-    countdown = label("Countdown", "3", size=(700, 240), size_pt=170, color=GOLD, bold=True, active=False)
+    # High in the picture, clear of the player's car.
+    countdown = label("Countdown", "3", anchor=(0.5, 0.3), size=(700, 240), size_pt=170, color=GOLD, bold=True,
+                      active=False)
     notice = panel("Notice", anchor=(0.5, 0), pos=(0, 200), size=(520, 58), color=[0.75, 0.15, 0.12, 0.92],
                    active=False, children=[label("Text", "", size=(500, 50), size_pt=26, bold=True)])
     coins = panel("Coins", anchor=(0, 0), pos=(20, 124), size=(170, 48), color=DARK, children=[
-        label("Value", "0", anchor=(0.5, 0.5), size=(150, 40), size_pt=24, bold=True, color=GOLD)])
+        icon("Coin", "coin", anchor=(0, 0.5), pos=(12, 0), size=(30, 30), color=GOLD, pivot=(0, 0.5)),
+        label("Value", "0", anchor=(0, 0.5), pos=(52, 0), size=(110, 40), size_pt=24, bold=True, color=GOLD, h="left",
+              pivot=(0, 0.5))])
     ui_fields = dict(starsObj="Canvas/Coins/Value", loading="Canvas/Loading", carControls="Canvas/Controls",
                      pausePanel="Canvas/PausePanel")
     ui = canvas("Canvas", [race_hud, coins, driving_controls(), countdown, notice, results, pause_panel(),
@@ -346,6 +352,11 @@ def build(vehicles):
         obj(RACE, components=[host, manager, comp("AudioSource", clip="beep", volume=0.8)]),
         obj("Effects", position=[0, -400, 0], children=[burst(n, c) for n, c in [
             ("StarBurst", [1.0, 0.85, 0.2, 1]), ("HeartBurst", [1.0, 0.3, 0.4, 1]), ("NitroBurst", [0.3, 0.7, 1.0, 1])]]),
+        # The race's nitro: an object of its own (hiding the empty button must not end a boost).
+        obj("NitroControl", components=[
+            comp("AudioSource", clip="nitro_burst"),
+            comp("NitroCustom1", gas="Canvas/Controls/Gas", nitro_button="Canvas/Controls/Nitro",
+                 nitrobtnimage="Canvas/Controls/Nitro/Gauge", myPlayerCamera="GameCamera", nitrouse=5)]),
         obj("Tracks", children=roots),
         obj("Cars", children=[race_car(v) for v in vehicles]),
         # The win effect rides with the follow camera, so it shows on every track.
