@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build play test bench asan debug clean format par-times
+.PHONY: setup build play test bench asan debug clean format par-times content content-check
 
 setup:
 	@scripts/setup
@@ -23,6 +23,14 @@ test: build
 # The medals' par times: the autopilot drives every level (run after changing levels).
 par-times: build
 	@$(BUILD)/stuntdrive --make-par-times content/par_times.json
+
+# Generated scenes and prefabs (tools/make_content.py): write them, or check that
+# the committed ones are what the tools make (CI runs the check with the tests).
+content:
+	@python3 tools/make_content.py
+
+content-check:
+	@python3 tools/make_content.py --check
 
 bench: build
 	@scripts/bench $(BUILD)

@@ -24,15 +24,15 @@ int runParTimesCommand(const Options& o) {
     t.seed = o.seed;
     const runs::TrialResult r = runs::runTrial(t);
     if (!r.finished) {
-      std::fprintf(stderr, "stuntdrive: level %d (button %d): the autopilot did not finish: %s\n", i, i + 1,
-                   r.failure.c_str());
+      std::fprintf(stderr, "stuntdrive: level %d (button %d): the autopilot did not finish: %s\n",
+                   i, i + 1, r.failure.c_str());
       ++unfinished;
       pars.push_back({});
       continue;
     }
     pars.push_back(runs::parFromAutopilot(r.seconds));
-    std::printf("level %2d: autopilot %7.3f s  gold %6.1f  silver %6.1f  bronze %6.1f\n", i, r.seconds,
-                pars.back().gold, pars.back().silver, pars.back().bronze);
+    std::printf("level %2d: autopilot %7.3f s  gold %6.1f  silver %6.1f  bronze %6.1f\n", i,
+                r.seconds, pars.back().gold, pars.back().silver, pars.back().bronze);
   }
   if (unfinished) {
     std::fprintf(stderr, "stuntdrive: %d level(s) not finished; %s not written\n", unfinished,

@@ -44,7 +44,8 @@ SceneLevels sceneLevels() {
   std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
     for (const auto& c : o.value("components", nlohmann::json::array()))
       if (c.value("type", "") == "GameManager")
-        for (const auto& l : c.value("levels", nlohmann::json::array())) names.push_back(l.get<std::string>());
+        for (const auto& l : c.value("levels", nlohmann::json::array()))
+          names.push_back(l.get<std::string>());
     for (const auto& ch : o.value("children", nlohmann::json::array())) walk(ch);
   };
   for (const auto& o : scene.value("objects", nlohmann::json::array())) walk(o);
@@ -70,7 +71,9 @@ std::vector<std::pair<int, uint64_t>> levelSeeds() {
   return out;
 }
 
-std::string levelName(int level) { return "level " + std::to_string(level) + " (button " + std::to_string(level + 1) + ")"; }
+std::string levelName(int level) {
+  return "level " + std::to_string(level) + " (button " + std::to_string(level + 1) + ")";
+}
 
 class EveryLevel : public ::testing::TestWithParam<std::pair<int, uint64_t>> {};
 
@@ -84,16 +87,21 @@ TEST_P(EveryLevel, TheAutopilotFinishesIt) {
   // SD_TRIAL_EVENTS=FILE keeps the events of the trial (to see where a level fails).
   if (const char* f = std::getenv("SD_TRIAL_EVENTS")) o.eventsFile = f;
   const runs::TrialResult r = runs::runTrial(o);
-  ASSERT_TRUE(r.finished) << levelName(level) << " with seed " << seed << " cannot be finished: " << r.failure;
+  ASSERT_TRUE(r.finished) << levelName(level) << " with seed " << seed
+                          << " cannot be finished: " << r.failure;
   EXPECT_TRUE(r.completed) << levelName(level) << ": finished but no completion screen";
   EXPECT_EQ(r.levelsCompleted, level + 1) << levelName(level);
 }
 
-INSTANTIATE_TEST_SUITE_P(RunnerScene, EveryLevel, ::testing::ValuesIn(levelSeeds()), [](const auto& info) {
-  return "Level" + std::to_string(info.param.first) + "Seed" + std::to_string(info.param.second);
-});
+INSTANTIATE_TEST_SUITE_P(RunnerScene, EveryLevel, ::testing::ValuesIn(levelSeeds()),
+                         [](const auto& info) {
+                           return "Level" + std::to_string(info.param.first) + "Seed" +
+                                  std::to_string(info.param.second);
+                         });
 
-TEST(EveryLevelList, TheSceneHasLevels) { EXPECT_GT(levels().count, 0) << "RunnerScene.json lists no levels"; }
+TEST(EveryLevelList, TheSceneHasLevels) {
+  EXPECT_GT(levels().count, 0) << "RunnerScene.json lists no levels";
+}
 
 // The pars are the autopilot's exact line: a level whose course changed gives
 // another time, and its medals would no longer mean what they say.
@@ -111,8 +119,8 @@ TEST_P(ParTimesOf, TheLevelStillMatchIt) {
   const runs::TrialResult r = runs::runTrial(o);
   ASSERT_TRUE(r.finished) << levelName(level) << ": " << r.failure;
   EXPECT_LE(std::abs(r.seconds - autopilot), std::max(0.5, autopilot * 0.03))
-      << levelName(level) << ": the autopilot now takes " << r.seconds << " s, the par times say " << autopilot
-      << " s: run make par-times";
+      << levelName(level) << ": the autopilot now takes " << r.seconds << " s, the par times say "
+      << autopilot << " s: run make par-times";
 }
 
 std::vector<int> allLevels() {
@@ -132,8 +140,9 @@ TEST_P(NitroLevel, CannotBeFinishedWithoutNitro) {
   o.level = GetParam();
   o.nitro = false;
   o.limitSeconds = 200;
-  EXPECT_FALSE(runs::runTrial(o).finished) << levelName(GetParam()) << " is marked as needing nitro, but the "
-                                           << "autopilot finished it without";
+  EXPECT_FALSE(runs::runTrial(o).finished)
+      << levelName(GetParam()) << " is marked as needing nitro, but the "
+      << "autopilot finished it without";
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(NitroLevel);

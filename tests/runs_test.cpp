@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "app/game_app.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/memory_store.h"
 #include "engine/store/sqlite_store.h"
 #include "engine/testing/testing.h"
-#include "game/autopilot/autopilot.h"
-#include "game/frontend/selection.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/rigid_body.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
+#include "game/autopilot/autopilot.h"
 #include "game/frontend/level_selection_handler.h"
+#include "game/frontend/selection.h"
 #include "game/play/game_manager.h"
 #include "game/runs/ghost_car.h"
 #include "game/runs/level_run.h"
@@ -56,8 +56,10 @@ class BestRun : public ::testing::Test {
     auto e = engineOn(dir_->path);
     startLevel(*e);
     Autopilot::enable(*e);
-    for (int i = 0; i < 600 && !(LevelRun::instance && LevelRun::instance->recordSaved()); ++i) e->run(0.5);
-    ASSERT_TRUE(LevelRun::instance && LevelRun::instance->recordSaved()) << "the autopilot did not finish";
+    for (int i = 0; i < 600 && !(LevelRun::instance && LevelRun::instance->recordSaved()); ++i)
+      e->run(0.5);
+    ASSERT_TRUE(LevelRun::instance && LevelRun::instance->recordSaved())
+        << "the autopilot did not finish";
     recorded_ = LevelRun::instance->seconds();
     best_ = runs::bestTime(e->store(), kLevel).value_or(0);
     medal_ = e->service<runs::ParTimes>().medal(e->store(), kLevel);
@@ -134,7 +136,8 @@ TEST_F(BestRun, TheGhostDrivesTheBestRunUntilHidden) {
 TEST(GhostFileInPlay, ADamagedFileIsRefusedAndTheLevelPlays) {
   testing::TempDir dir;
   std::filesystem::create_directories(runs::ghostPath(dir.path, kLevel).parent_path());
-  std::ofstream(runs::ghostPath(dir.path, kLevel), std::ios::binary) << "SDGH\x01\x00 and then nonsense, long enough";
+  std::ofstream(runs::ghostPath(dir.path, kLevel), std::ios::binary)
+      << "SDGH\x01\x00 and then nonsense, long enough";
   auto e = engineOn(dir.path);
   e->events().setRecording(true);
   startLevel(*e);
@@ -150,8 +153,8 @@ TEST(GhostFileInPlay, ADamagedFileIsRefusedAndTheLevelPlays) {
 
 TEST_F(BestRun, TheReplayCommandPrintsTheTimeAndSavesNothing) {
   std::string level = std::to_string(kLevel);
-  std::vector<std::string> args = {"stuntdrive", "--headless", "--level", level, "--replay", "best",
-                                   "--data-dir", dir_->path};
+  std::vector<std::string> args = {"stuntdrive", "--headless", "--level",    level,
+                                   "--replay",   "best",       "--data-dir", dir_->path};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   ::testing::internal::CaptureStdout();
@@ -172,7 +175,8 @@ TEST_F(BestRun, TheReplayCommandPrintsTheTimeAndSavesNothing) {
   e.reset();
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(runGame(static_cast<int>(argv.size()), argv.data()), 1);
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("level 7: no best run recorded"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("level 7: no best run recorded"),
+            std::string::npos);
 }
 
 // The level grid shows the medal each level's best time earns.
@@ -182,9 +186,9 @@ TEST(LevelGridMedals, EachButtonShowsItsMedal) {
   ASSERT_NE(pars.find(1), nullptr);
   auto ms = [](double s) { return static_cast<int>(std::lround(s * 1000)); };
   eng->store().setInt("LevelsCompleted", 3);
-  eng->store().setInt(runs::bestTimeKey(0), ms(pars.find(0)->gold));            // at the par: gold
-  eng->store().setInt(runs::bestTimeKey(1), ms(pars.find(1)->gold + 0.1));      // just over: silver
-  eng->store().setInt(runs::bestTimeKey(2), ms(pars.find(2)->bronze + 0.1));    // finished, no medal
+  eng->store().setInt(runs::bestTimeKey(0), ms(pars.find(0)->gold));          // at the par: gold
+  eng->store().setInt(runs::bestTimeKey(1), ms(pars.find(1)->gold + 0.1));    // just over: silver
+  eng->store().setInt(runs::bestTimeKey(2), ms(pars.find(2)->bronze + 0.1));  // finished, no medal
   eng->scenes().loadNow("MainMenu");
   eng.frames(1);
   GameObject* panel = eng->world().findByPath("Canvas/LevelPanel");
@@ -196,13 +200,18 @@ TEST(LevelGridMedals, EachButtonShowsItsMedal) {
   struct Case {
     int level;
     runs::Medal medal;
-  } cases[] = {{0, runs::Medal::Gold}, {1, runs::Medal::Silver}, {2, runs::Medal::None}, {3, runs::Medal::None}};
+  } cases[] = {{0, runs::Medal::Gold},
+               {1, runs::Medal::Silver},
+               {2, runs::Medal::None},
+               {3, runs::Medal::None}};
   for (const Case& c : cases) {
     GameObject* badge = buttons[c.level]->gameObject().find("Medal");
     ASSERT_NE(badge, nullptr) << c.level;
     EXPECT_EQ(badge->activeSelf(), c.medal != runs::Medal::None) << c.level;
     if (c.medal != runs::Medal::None) {
-      EXPECT_EQ(glm::vec3(badge->getComponent<Image>()->color), glm::vec3(runs::medalColor(c.medal))) << c.level;
+      EXPECT_EQ(glm::vec3(badge->getComponent<Image>()->color),
+                glm::vec3(runs::medalColor(c.medal)))
+          << c.level;
     }
   }
 }

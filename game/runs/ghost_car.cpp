@@ -21,7 +21,9 @@ bool hasMeshBelow(const GameObject& o) {
 
 }  // namespace
 
-void GhostCar::onCreate() { instance.claim(this); }
+void GhostCar::onCreate() {
+  instance.claim(this);
+}
 
 void GhostCar::onStart() {
   updateLabel();
@@ -31,7 +33,8 @@ void GhostCar::onStart() {
   if (!run_) return;
   GameManager* gm = GameManager::instance.get();
   const GameObject* car = nullptr;
-  if (gm && run_->vehicle < static_cast<int>(gm->PlayerCars.size()) && gm->PlayerCars[run_->vehicle])
+  if (gm && run_->vehicle < static_cast<int>(gm->PlayerCars.size()) &&
+      gm->PlayerCars[run_->vehicle])
     car = gm->PlayerCars[run_->vehicle].get();
   else if (gm && gm->player)
     car = gm->player.get();
@@ -47,7 +50,8 @@ void GhostCar::build(const GameObject& car) {
   body_ = &root;
   // Mirrors the car's visual tree: only the objects with meshes (and their
   // parents), no colliders, bodies, cameras, sounds or scripts.
-  std::function<void(const GameObject&, GameObject&)> copy = [&](const GameObject& from, GameObject& to) {
+  std::function<void(const GameObject&, GameObject&)> copy = [&](const GameObject& from,
+                                                                 GameObject& to) {
     for (const GameObject* c : from.children()) {
       if (!hasMeshBelow(*c)) continue;
       GameObject& o = world().create(c->name(), &to);
@@ -75,7 +79,9 @@ void GhostCar::build(const GameObject& car) {
   copy(car, root);
 }
 
-bool GhostCar::showing() const { return body_ && body_->activeInHierarchy(); }
+bool GhostCar::showing() const {
+  return body_ && body_->activeInHierarchy();
+}
 
 void GhostCar::onLateFrame() {
   if (!body_) return;

@@ -65,8 +65,12 @@ class Reader {
   size_t pos_ = 0;
 };
 
-int16_t packUnit(float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
-float unpackUnit(int16_t v) { return v / 32767.0f; }
+int16_t packUnit(float v) {
+  return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+}
+float unpackUnit(int16_t v) {
+  return v / 32767.0f;
+}
 
 }  // namespace
 
@@ -135,7 +139,8 @@ std::optional<GhostRun> decodeGhost(const std::vector<uint8_t>& bytes, std::stri
   for (int i = 0; i < 4; ++i) r.get<uint8_t>();
   const auto version = r.get<uint16_t>();
   if (version != kGhostVersion) {
-    why = "version " + std::to_string(version) + " (this game reads " + std::to_string(kGhostVersion) + ")";
+    why = "version " + std::to_string(version) + " (this game reads " +
+          std::to_string(kGhostVersion) + ")";
     return std::nullopt;
   }
   GhostRun run;
@@ -152,8 +157,8 @@ std::optional<GhostRun> decodeGhost(const std::vector<uint8_t>& bytes, std::stri
   }
   const uint32_t expected = (run.steps + run.sampleEvery - 1) / run.sampleEvery + 1;
   if (count != expected) {
-    why = "sample count " + std::to_string(count) + " does not fit a run of " + std::to_string(run.steps) +
-          " steps";
+    why = "sample count " + std::to_string(count) + " does not fit a run of " +
+          std::to_string(run.steps) + " steps";
     return std::nullopt;
   }
   if (body != kHeaderBytes + size_t(count) * kSampleBytes) {
@@ -179,9 +184,9 @@ std::optional<GhostRun> decodeGhost(const std::vector<uint8_t>& bytes, std::stri
     q.z = unpackUnit(r.get<int16_t>());
     q.w = unpackUnit(r.get<int16_t>());
     const float len = glm::length(q);
-    if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y) || !std::isfinite(p.position.z) ||
-        std::abs(p.position.x) > 1e6f || std::abs(p.position.y) > 1e6f || std::abs(p.position.z) > 1e6f ||
-        len < 0.5f) {
+    if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y) ||
+        !std::isfinite(p.position.z) || std::abs(p.position.x) > 1e6f ||
+        std::abs(p.position.y) > 1e6f || std::abs(p.position.z) > 1e6f || len < 0.5f) {
       why = "sample " + std::to_string(i) + " is not a pose";
       return std::nullopt;
     }
@@ -208,7 +213,8 @@ bool saveGhost(const std::filesystem::path& dataDir, const GhostRun& run) {
   const auto bytes = encodeGhost(run);
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       logError("ghost: cannot write " + tmp.string());

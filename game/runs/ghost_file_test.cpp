@@ -63,10 +63,20 @@ TEST(GhostFile, RefusesDamage) {
   } cases[] = {
       {"empty", {}},
       {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
-      {"one byte long", [&] { auto b = good; b.push_back(0); return b; }()},
+      {"one byte long",
+       [&] {
+         auto b = good;
+         b.push_back(0);
+         return b;
+       }()},
       {"other magic", withByte(0, 'X')},
       {"newer version", withByte(4, 9)},
-      {"no steps", [&] { auto b = good; std::memset(&b[20], 0, 4); return b; }()},
+      {"no steps",
+       [&] {
+         auto b = good;
+         std::memset(&b[20], 0, 4);
+         return b;
+       }()},
       {"huge sample count", withByte(27, 0x7f)},
       {"flipped sample bit", withByte(firstSample + 5, good[firstSample + 5] ^ 0x10)},
       {"infinite position", withFloat(firstSample, std::numeric_limits<float>::infinity())},
@@ -90,7 +100,8 @@ TEST(GhostFile, SavesAtomicallyAndRefusesADamagedFileWithALogLine) {
 
   // Another level's file under this level's name is not this level's ghost.
   ASSERT_TRUE(saveGhost(dir.path, sampleRun(30, 5)));
-  std::filesystem::copy_file(ghostPath(dir.path, 5), path, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(ghostPath(dir.path, 5), path,
+                             std::filesystem::copy_options::overwrite_existing);
   EXPECT_FALSE(loadGhost(dir.path, 4));
 
   std::ofstream(path, std::ios::binary | std::ios::trunc) << "SDGH garbage";

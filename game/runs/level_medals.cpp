@@ -9,7 +9,9 @@
 
 namespace sd {
 
-void LevelMedals::onEnable() { Refresh(); }
+void LevelMedals::onEnable() {
+  Refresh();
+}
 
 void LevelMedals::Refresh() {
   const LevelSelectionHandler* grid = getComponent<LevelSelectionHandler>();
@@ -24,10 +26,13 @@ void LevelMedals::Refresh() {
     if (medal == runs::Medal::None) continue;
     if (Image* img = badge->getComponent<Image>()) img->color = runs::medalColor(medal);
     if (GameObject* t = badge->find("Time"))
-      if (Text* text = t->getComponent<Text>()) text->text = runs::formatTime(*runs::bestTime(store(), int(i)));
+      if (Text* text = t->getComponent<Text>())
+        text->text = runs::formatTime(*runs::bestTime(store(), int(i)));
   }
 }
 
-SD_COMPONENT(LevelMedals) { t.method("Refresh", &LevelMedals::Refresh); }
+SD_COMPONENT(LevelMedals) {
+  t.method("Refresh", &LevelMedals::Refresh);
+}
 
 }  // namespace sd

@@ -7,8 +7,8 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/registry.h"
 #include "engine/ui/graphics.h"
-#include "game/play_state.h"
 #include "game/play/game_manager.h"
+#include "game/play_state.h"
 #include "game/runs/run_records.h"
 
 namespace sd {
@@ -22,7 +22,9 @@ GameObject* playerCar() {
 // Further than the car settles on its springs at the start, metres.
 constexpr float kLeftStart = 0.5f;
 
-int currentLevel() { return playState().levelIndex; }
+int currentLevel() {
+  return playState().levelIndex;
+}
 
 void setText(const Ref<Text>& t, const std::string& s) {
   if (t) t->text = s;
@@ -30,7 +32,9 @@ void setText(const Ref<Text>& t, const std::string& s) {
 
 }  // namespace
 
-void LevelRun::onCreate() { instance.claim(this); }
+void LevelRun::onCreate() {
+  instance.claim(this);
+}
 
 void LevelRun::onStart() {
   runs::RunSession& session = engine().service<runs::RunSession>();
@@ -68,7 +72,8 @@ void LevelRun::onPhysicsStep() {
     // starts the clock as surely as the end of the countdown does.
     const glm::vec3 p = car->transform().position();
     if (!startPoint_) startPoint_ = p;
-    if (glm::distance(glm::vec2(p.x, p.z), glm::vec2(startPoint_->x, startPoint_->z)) > kLeftStart) startRun();
+    if (glm::distance(glm::vec2(p.x, p.z), glm::vec2(startPoint_->x, startPoint_->z)) > kLeftStart)
+      startRun();
   }
   if (!running_) return;
   if (replay_) {

@@ -56,15 +56,17 @@ TrialResult runTrial(const TrialOptions& o) {
       // The completion screen follows 7 s after the finish.
       for (int i = 0; i < 20 && !r.completed; ++i) {
         eng->run(0.5);
-        if (const LevelRun* run = LevelRun::instance.get(); run && run->recordSaved()) r.completed = true;
+        if (const LevelRun* run = LevelRun::instance.get(); run && run->recordSaved())
+          r.completed = true;
       }
     }
   } else {
     const LevelRun* run = LevelRun::instance.get();
     r.failure = failed ? "the level failed after " + std::to_string(int(run ? run->seconds() : 0)) +
                              " s (a crash with no save point left)"
-              : run && run->running() ? "not at the finish after " + std::to_string(int(run->seconds())) + " s"
-                                      : "the run never started";
+                : run && run->running()
+                    ? "not at the finish after " + std::to_string(int(run->seconds())) + " s"
+                    : "the run never started";
   }
   r.levelsCompleted = eng->store().getInt("LevelsCompleted");
   return r;

@@ -15,10 +15,10 @@ namespace sd::runs {
 struct TrialOptions {
   int level = 0;
   uint64_t seed = 1;
-  bool nitro = true;            // off: the autopilot never uses nitro
-  float variation = 0;          // the autopilot's seeded wander (Autopilot::variation)
-  double limitSeconds = 300;    // game seconds of driving before giving up
-  bool waitForReward = false;   // go on to the completion screen and its reward
+  bool nitro = true;              // off: the autopilot never uses nitro
+  float variation = 0;            // the autopilot's seeded wander (Autopilot::variation)
+  double limitSeconds = 300;      // game seconds of driving before giving up
+  bool waitForReward = false;     // go on to the completion screen and its reward
   std::filesystem::path dataDir;  // "" = no data folder (no ghost files)
   std::string eventsFile;         // the trial's events stream, to see why a level failed
 };

@@ -12,9 +12,13 @@
 namespace sd::runs {
 namespace {
 
-double roundUpToTenth(double s) { return std::ceil(s * 10.0 - 1e-9) / 10.0; }
+double roundUpToTenth(double s) {
+  return std::ceil(s * 10.0 - 1e-9) / 10.0;
+}
 
-bool positiveFinite(double v) { return std::isfinite(v) && v > 0; }
+bool positiveFinite(double v) {
+  return std::isfinite(v) && v > 0;
+}
 
 }  // namespace
 
@@ -32,29 +36,41 @@ std::optional<double> bestTime(const Store& store, int level) {
 
 std::optional<StoreEntry> bestTimeEntry(const Store& store, int level, double seconds) {
   if (!positiveFinite(seconds)) return std::nullopt;
-  const auto ms = static_cast<int32_t>(std::lround(std::min(seconds, kLongestRunMs / 1000.0) * 1000.0));
-  if (auto best = bestTime(store, level); best && std::lround(*best * 1000.0) <= ms) return std::nullopt;
+  const auto ms =
+      static_cast<int32_t>(std::lround(std::min(seconds, kLongestRunMs / 1000.0) * 1000.0));
+  if (auto best = bestTime(store, level); best && std::lround(*best * 1000.0) <= ms)
+    return std::nullopt;
   return StoreEntry{bestTimeKey(level), ms};
 }
 
-bool ghostHidden(const Store& store) { return store.getInt(kGhostHidden, 0) == 1; }
+bool ghostHidden(const Store& store) {
+  return store.getInt(kGhostHidden, 0) == 1;
+}
 
 const char* medalName(Medal m) {
   switch (m) {
-    case Medal::Gold: return "GOLD";
-    case Medal::Silver: return "SILVER";
-    case Medal::Bronze: return "BRONZE";
-    case Medal::None: break;
+    case Medal::Gold:
+      return "GOLD";
+    case Medal::Silver:
+      return "SILVER";
+    case Medal::Bronze:
+      return "BRONZE";
+    case Medal::None:
+      break;
   }
   return "";
 }
 
 glm::vec4 medalColor(Medal m) {
   switch (m) {
-    case Medal::Gold: return {1.0f, 0.78f, 0.18f, 1.0f};
-    case Medal::Silver: return {0.80f, 0.84f, 0.90f, 1.0f};
-    case Medal::Bronze: return {0.80f, 0.50f, 0.25f, 1.0f};
-    case Medal::None: break;
+    case Medal::Gold:
+      return {1.0f, 0.78f, 0.18f, 1.0f};
+    case Medal::Silver:
+      return {0.80f, 0.84f, 0.90f, 1.0f};
+    case Medal::Bronze:
+      return {0.80f, 0.50f, 0.25f, 1.0f};
+    case Medal::None:
+      break;
   }
   return {0.5f, 0.5f, 0.5f, 0.0f};
 }
@@ -78,9 +94,13 @@ Medal medalFor(double seconds, const ParTime& par) {
   return Medal::None;
 }
 
-ParTimes::ParTimes(Engine& e) { load(defaultFile(e)); }
+ParTimes::ParTimes(Engine& e) {
+  load(defaultFile(e));
+}
 
-std::filesystem::path ParTimes::defaultFile(const Engine& e) { return e.contentDir() / "par_times.json"; }
+std::filesystem::path ParTimes::defaultFile(const Engine& e) {
+  return e.contentDir() / "par_times.json";
+}
 
 void ParTimes::load(const std::filesystem::path& file) {
   levels_.clear();
@@ -98,8 +118,10 @@ void ParTimes::load(const std::filesystem::path& file) {
       p.gold = entry.at("gold").get<double>();
       p.silver = entry.at("silver").get<double>();
       p.bronze = entry.at("bronze").get<double>();
-      if (level < 0 || level > 10000 || !positiveFinite(p.gold) || p.silver < p.gold || p.bronze < p.silver) {
-        logError("par times: bad entry for level " + std::to_string(level) + " in " + file.string());
+      if (level < 0 || level > 10000 || !positiveFinite(p.gold) || p.silver < p.gold ||
+          p.bronze < p.silver) {
+        logError("par times: bad entry for level " + std::to_string(level) + " in " +
+                 file.string());
         continue;
       }
       if (static_cast<size_t>(level) >= levels_.size()) levels_.resize(level + 1);
@@ -131,8 +153,9 @@ std::string ParTimes::toJson(const std::vector<ParTime>& levels) {
   for (size_t i = 0; i < levels.size(); ++i) {
     const ParTime& p = levels[i];
     std::snprintf(line, sizeof line,
-                  "    {\"level\": %zu, \"autopilot\": %.3f, \"gold\": %.1f, \"silver\": %.1f, \"bronze\": %.1f}%s\n", i,
-                  p.autopilot, p.gold, p.silver, p.bronze, i + 1 < levels.size() ? "," : "");
+                  "    {\"level\": %zu, \"autopilot\": %.3f, \"gold\": %.1f, \"silver\": %.1f, "
+                  "\"bronze\": %.1f}%s\n",
+                  i, p.autopilot, p.gold, p.silver, p.bronze, i + 1 < levels.size() ? "," : "");
     out << line;
   }
   out << "  ]\n}\n";

@@ -20,7 +20,8 @@ TEST(BestTime, OnlyAFasterRunReplacesIt) {
   struct Case {
     double run;
     bool replaces;
-  } cases[] = {{41.2504, true}, {41.251, false}, {41.25, false}, {40.0, true}, {0.0, false}, {-3.0, false}};
+  } cases[] = {{41.2504, true}, {41.251, false}, {41.25, false},
+               {40.0, true},    {0.0, false},    {-3.0, false}};
   for (const Case& c : cases) {
     auto e = bestTimeEntry(s, 3, c.run);
     EXPECT_EQ(e.has_value(), c.replaces) << c.run;
@@ -45,7 +46,8 @@ TEST(BestTime, ItsKeysAreKnownToTheProgressImport) {
   } cases[] = {{"BestTime12", int32_t{41250}, true}, {"GhostHidden", int32_t{1}, true},
                {"BestTime12", int32_t{0}, false},    {"BestTime01", int32_t{41250}, false},
                {"GhostHidden", int32_t{2}, false},   {"BestTime3", std::string("fast"), false}};
-  for (const Case& c : cases) EXPECT_EQ(progress::checkSaveEntry(c.key, c.value).empty(), c.ok) << c.key;
+  for (const Case& c : cases)
+    EXPECT_EQ(progress::checkSaveEntry(c.key, c.value).empty(), c.ok) << c.key;
 }
 
 TEST(Medal, ParsFromTheAutopilotAndTheirEdges) {
@@ -58,7 +60,7 @@ TEST(Medal, ParsFromTheAutopilotAndTheirEdges) {
   struct Case {
     double t;
     Medal m;
-  } cases[] = {{30.0, Medal::Gold},   {42.0, Medal::Gold},    {42.001, Medal::Silver},
+  } cases[] = {{30.0, Medal::Gold},   {42.0, Medal::Gold},     {42.001, Medal::Silver},
                {48.0, Medal::Silver}, {55.999, Medal::Bronze}, {56.0, Medal::Bronze},
                {56.001, Medal::None}, {0.0, Medal::None}};
   for (const Case& c : cases) EXPECT_EQ(medalFor(c.t, p), c.m) << c.t;
@@ -82,8 +84,9 @@ TEST(ParTimes, ReadsTheTableAndRefusesDamage) {
   s.setInt(bestTimeKey(1), 33000);
   EXPECT_EQ(t.medal(s, 1), Medal::Silver);
 
-  for (const char* bad : {"{\"levels\": [{\"level\": 0, \"gold\": ", "[1, 2]",
-                          "{\"levels\": [{\"level\": 0, \"gold\": \"fast\", \"silver\": 2, \"bronze\": 3}]}"}) {
+  for (const char* bad :
+       {"{\"levels\": [{\"level\": 0, \"gold\": ", "[1, 2]",
+        "{\"levels\": [{\"level\": 0, \"gold\": \"fast\", \"silver\": 2, \"bronze\": 3}]}"}) {
     std::ofstream(file, std::ios::trunc) << bad;
     t.load(file);
     EXPECT_EQ(t.size(), 0u) << bad;

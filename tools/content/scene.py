@@ -6,6 +6,7 @@ in degrees, R = Ry(yaw) * Rx(pitch) * Rz(roll); +Z is forward, Y is up.
 """
 import json
 import math
+import os
 
 
 def obj(name, position=None, rotation=None, scale=None, components=None, children=None,
@@ -59,10 +60,29 @@ def call(target, component, method, arg=None):
     return c
 
 
+# When set (a dict), the writers below record what they would write (path ->
+# text, or None for a removal) instead of touching the files: the content check
+# compares that with what is committed.
+CAPTURE = None
+
+
 def write(path, data):
+    write_text(path, json.dumps(data, indent=1) + "\n")
+
+
+def write_text(path, text):
+    if CAPTURE is not None:
+        CAPTURE[os.path.normpath(path)] = text
+        return
     with open(path, "w") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
+        f.write(text)
+
+
+def remove_file(path):
+    if CAPTURE is not None:
+        CAPTURE[os.path.normpath(path)] = None
+        return
+    os.remove(path)
 
 
 class Cursor:
