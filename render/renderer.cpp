@@ -38,6 +38,7 @@ struct GpuMesh {
   int triangles = 0;
   glm::vec3 centre{0};
   float radius = 0;
+  bool flat = false;  // no height at all: a plane in its X/Z
 };
 
 // One instance of a mesh as the lit and shadow programs read it (attributes 3-10).
@@ -255,6 +256,7 @@ struct Renderer::Impl {
     g.triangles = static_cast<int>(m.triangleCount());
     g.centre = (m.boundsMin + m.boundsMax) * 0.5f;
     g.radius = glm::length(m.boundsMax - m.boundsMin) * 0.5f;
+    g.flat = m.boundsMax.y - m.boundsMin.y <= 1e-5f;
     return g;
   }
 
@@ -596,6 +598,9 @@ struct Renderer::Impl {
     for (auto& [k, v] : shadowBatches) v.clear();
     for (const Item& it : items) {
       if (!it.renderer->castShadows || !f.sees(it.centre, it.radius)) continue;
+      // A level plane facing up (the ground, a floor) can only shadow what lies
+      // under it, out of sight: skipping it spares the map's biggest fill.
+      if (it.mesh->flat && glm::normalize(glm::vec3(it.model[1])).y > 0.99f) continue;
       for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
         const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
         if (m.transparent() || m.unlit) continue;

@@ -68,8 +68,15 @@ TEST(KeyRebindPanel, WaitsForTheNextKeyAndEscapeKeepsTheOldOne) {
   te.frames(1);
   te->input().setPhysicalKey(Key::Escape, true);
   te.frames(1);
+  te->input().setPhysicalKey(Key::Escape, false);
   EXPECT_EQ(panel.waitingFor(), -1);
   EXPECT_EQ(te->service<SettingsFile>().keys().key(7), Key::C);
+
+  panel.Rebind(7);
+  te.frames(1);
+  te->input().setKey(Key::Escape, true);  // a gamepad's Start gives up waiting too
+  te.frames(1);
+  EXPECT_EQ(panel.waitingFor(), -1);
 }
 
 }  // namespace

@@ -51,16 +51,18 @@ void KeyRebindPanel::ResetKeys() {
 
 void KeyRebindPanel::onFrame() {
   // The press that chose the row (Return, a click) is not the new key.
+  // Escape from the keyboard or a gamepad's Start (which presses it too).
+  const bool escape = input().getKeyDown(Key::Escape);
   if (waiting_ < 0) {
-    if (input().physicalKeyDown() == Key::Escape && engine().clock().frameCount() != startedFrame_)
-      invokeCallbacks(onEscape);
+    if (escape && engine().clock().frameCount() != startedFrame_) invokeCallbacks(onEscape);
     return;
   }
   if (engine().clock().frameCount() == startedFrame_) return;
   const Key k = input().physicalKeyDown();
-  if (k == Key::None) return;
-  if (k == Key::Escape) {
+  if (escape) {
     setWaiting(-1);
+  } else if (k == Key::None) {
+    return;
   } else if (KeyBindings::bindable(k)) {
     engine().service<SettingsFile>().bindKey(static_cast<size_t>(waiting_), k);
     emitEvent("keybinding", {{"action", kDrivingActions[waiting_].id}, {"key", keyName(k)}});
