@@ -177,7 +177,9 @@ def driving_controls():
     gas = hold("Gas", (1, 1), (-30, -30), (110, 150), [0.2, 0.8, 0.3, 0.45], "pedal", (1, 1))
     brake = hold("Brake", (1, 1), (-160, -30), (110, 120), [0.9, 0.25, 0.2, 0.45], "pedal", (1, 1))
     nitro = node("Nitro", anchor=(1, 1), pos=(-30, -200), size=(110, 110), pivot=(1, 1),
-                 comps=[image([0.15, 0.55, 1, 0.5], shape="circle"), comp("HoldButton")],
+                 comps=[image([0.15, 0.55, 1, 0.5], shape="circle"),
+                        comp("HoldButton", onDown=[call("RaceNitro", "NitroCustom1", "onButtonDown")],
+                             onUp=[call("RaceNitro", "NitroCustom1", "onButtonUp")])],
                  children=[node("Gauge", stretch=True, inset=8,
                                 comps=[image([0.35, 0.85, 1, 0.9], shape="circle", fill="radial", fill_amount=1,
                                              raycast=False)]),
@@ -336,7 +338,7 @@ def build(vehicles):
     race_ui_holder["components"].append(race_ui)
     gm = comp("MultiLevelGameManager", levels=["RaceStart"], PlayerCars=cars, gameCamera="GameCamera",
               cinematicCamera="CinematicCamera", fireWorks="GameCamera/Fireworks", bgMusicSource="GameManager",
-              bgMusic=["music1", "music2", "music3"])
+              bgMusic=["race_music"])
     start_spot = roots[0]["components"][0]["gridSpots"][0]
     # The tracks bring their own sun and sky; the stand-ins share one.
     objects = ([] if HAVE_TRACKS else environment()) + [
@@ -344,6 +346,11 @@ def build(vehicles):
         obj("RaceStart", active=False, components=[comp("LevelController", playerPosition="RaceStart/Spot")],
             children=[obj("Spot", position=start_spot[:3], rotation=[0, start_spot[3], 0])]),
         obj(RACE, components=[host, manager, comp("AudioSource", clip="beep", volume=0.8)]),
+        # The player's nitro, on an object of its own: hiding the empty button or
+        # the controls does not end it. The rig camera is the follow camera's.
+        obj("RaceNitro", components=[
+            comp("NitroCustom1", gas="Canvas/Controls/Gas", myPlayerCamera="GameCamera",
+                 nitro_button="Canvas/Controls/Nitro", nitrobtnimage="Canvas/Controls/Nitro/Gauge", nitrouse=5)]),
         obj("Effects", position=[0, -400, 0], children=[burst(n, c) for n, c in [
             ("StarBurst", [1.0, 0.85, 0.2, 1]), ("HeartBurst", [1.0, 0.3, 0.4, 1]), ("NitroBurst", [0.3, 0.7, 1.0, 1])]]),
         obj("Tracks", children=roots),
