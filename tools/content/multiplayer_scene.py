@@ -8,7 +8,7 @@ four plain ovals of the same format stand in (see oval_track)."""
 import math
 
 from scene import call, comp, mesh, obj
-from ui import (ACCENT, BLUE, DARK, GOLD, GREEN, RED, WHITE, button, canvas, image, label, node, panel)
+from ui import ACCENT, BLUE, DARK, GOLD, GREEN, WHITE, button, canvas, icon, image, label, node, panel
 
 try:
     import tracks  # noqa: F401
@@ -280,11 +280,15 @@ def loading_screen():
 def interface():
     race_hud, h = hud()
     results, rows = results_panel()
-    countdown = label("Countdown", "3", size=(700, 240), size_pt=170, color=GOLD, bold=True, active=False)
+    # High in the picture, clear of the player's car.
+    countdown = label("Countdown", "3", anchor=(0.5, 0.3), size=(700, 240), size_pt=170, color=GOLD, bold=True,
+                      active=False)
     notice = panel("Notice", anchor=(0.5, 0), pos=(0, 200), size=(520, 58), color=[0.75, 0.15, 0.12, 0.92],
                    active=False, children=[label("Text", "", size=(500, 50), size_pt=26, bold=True)])
     coins = panel("Coins", anchor=(0, 0), pos=(20, 124), size=(170, 48), color=DARK, children=[
-        label("Value", "0", anchor=(0.5, 0.5), size=(150, 40), size_pt=24, bold=True, color=GOLD)])
+        icon("Coin", "coin", anchor=(0, 0.5), pos=(12, 0), size=(30, 30), color=GOLD, pivot=(0, 0.5)),
+        label("Value", "0", anchor=(0, 0.5), pos=(52, 0), size=(110, 40), size_pt=24, bold=True, color=GOLD, h="left",
+              pivot=(0, 0.5))])
     ui_fields = dict(starsObj="Canvas/Coins/Value", loading="Canvas/Loading", carControls="Canvas/Controls",
                      pausePanel="Canvas/PausePanel")
     ui = canvas("Canvas", [race_hud, coins, driving_controls(), countdown, notice, results, pause_panel(),
