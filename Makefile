@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: setup build play test bench asan debug clean format par-times content content-check
+.PHONY: setup build play test bench asan fuzz debug clean format par-times content content-check
 
 setup:
 	@scripts/setup
@@ -41,6 +41,11 @@ asan: setup
 	@cmake --build build-asan -j$(JOBS)
 	@cd build-asan && ctest --output-on-failure -j$(JOBS)
 
+# libFuzzer targets (clang), each run for FUZZ_SECONDS; skipped without clang.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@JOBS=$(JOBS) scripts/fuzz $(FUZZ_SECONDS)
+
 debug: setup
 	@cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build build-debug -j$(JOBS)
@@ -49,4 +54,4 @@ format:
 	@find engine platform game render app tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan build-debug
+	rm -rf $(BUILD) build-asan build-debug build-fuzz

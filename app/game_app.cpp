@@ -57,8 +57,10 @@ GameApp::GameApp(const Options& o) : options_(o) {
                                                "backup of " + from);
     }
     // A backup at every scene switch, so a damaged file loses at most one scene.
-    engine_->events().addListener([this](std::string_view type, const std::string&) {
-      if (type == "scene") backUpProgress();
+    engine_->addFrameEndHook([this] {
+      if (engine_->scenes().switchCount() == backedUpAtSwitch_) return;
+      backedUpAtSwitch_ = engine_->scenes().switchCount();
+      backUpProgress();
     });
   }
 

@@ -42,6 +42,7 @@ class GameApp {
   Options options_;
   bool saveFailed_ = false;    // a write of the progress did not reach the disk
   bool saveLogged_ = false;
+  uint64_t backedUpAtSwitch_ = 0;  // scene switch count at the last backup
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<ScriptRunner> script_;
 };

@@ -131,7 +131,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--replay", o.replay, "replay a recorded run of --level: best")
       ->check(CLI::IsMember({"best"}));
   app.add_option("--make-par-times", o.makeParTimes,
-                 "run the autopilot over every level and write the par times to FILE (content/par_times.json)");
+                 "run the autopilot over every level and write the par times to FILE (content/par_times.json)")
+      ->check(opt::writableFile(false));
 
   CLI::App* progress = app.add_subcommand("progress", "show, export, import, restore or reset the saved progress");
   progress->add_option("action", o.progressAction, "show | export FILE | import FILE | restore [N] | reset")

@@ -119,6 +119,7 @@ void SceneManager::switchTo(GameObject& staging, const std::string& name) {
   engine_.scheduler().setNow(engine_.clock().time(), engine_.clock().realTime(),
                              engine_.clock().frameCount());
   active_ = name;
+  ++switches_;
   w.adoptStaged(staging);
   w.destroyImmediate(staging);
   engine_.events().emit("scene", {{"name", name}});

@@ -7,6 +7,7 @@
 // is logged and reported on the operation.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ class SceneManager {
   bool exists(const std::string& name) const;
   std::vector<std::string> sceneNames() const;
   const std::string& activeScene() const { return active_; }
+  // How many times a scene has been switched to (a reload of the same scene counts).
+  uint64_t switchCount() const { return switches_; }
 
   // Advances the pending load; called by the engine at the end of each frame.
   void update();
@@ -49,6 +52,7 @@ class SceneManager {
   void switchTo(GameObject& staging, const std::string& name);
   Engine& engine_;
   std::string active_;
+  uint64_t switches_ = 0;
   std::shared_ptr<Pending> pending_;
 };
 

@@ -174,8 +174,10 @@ TEST_P(EveryRace, RunsToItsResultsByTheRules) {
   MultiLevelPlayerCars* host = MultiLevelPlayerCars::instance.get();
   ASSERT_TRUE(host);
   EXPECT_EQ(host->compflagonce, !pays) << (type == RaceType::Drift ? "drift called GameComplete" : "");
-  host->setPlayerWon(won);  // what the race manager does when it shows the results
-  host->GameComplete();
+  if (type != RaceType::Drift) {  // a drift race never reaches GameComplete
+    host->setPlayerWon(won);        // what the race manager does when it shows the results
+    host->GameComplete();
+  }
   EXPECT_EQ(eng->store().getInt("TotalCoins") - run.coinsBefore, pays ? MultiLevelPlayerCars::kRaceWinCoins : 0);
   if (pays) {
     // Restarting loads the scene afresh: a new win pays again.
@@ -214,6 +216,8 @@ TEST(RaceReward, AWinPaysAndASecondPlaceDoesNot) {
     RaceSetup s;
     s.autopilot = c.autopilot;
     s.difficulty = c.field;
+    // The winner drives the fastest car: skill, not the car, decides the other case.
+    if (c.wins) s.vehicle = 11;
     s.opponents = 3;
     RaceRun run = race(eng, s, from);
     ASSERT_TRUE(run.results);

@@ -3,9 +3,10 @@
 // Layout: one table `store(key TEXT PRIMARY KEY, type TEXT 'int'|'string', value)`
 // and `PRAGMA user_version` = kSchemaVersion. The file is in WAL journal mode with
 // synchronous=NORMAL: every write is one transaction (or part of the caller's
-// Store::Transaction), so when setInt / setString / remove / clear return, the change has been handed to the operating
-// system. A crash or SIGKILL of the game therefore loses nothing that was written;
-// only a power cut or kernel crash can roll back the last few writes, and even then
+// Store::Transaction), so when setInt / setString / remove / clear return (or the
+// outermost Transaction ends), the change has been handed to the operating system.
+// A crash or SIGKILL of the game therefore loses nothing that was written; only a
+// power cut or kernel crash can roll back the last few writes, and even then
 // the file stays consistent (NORMAL skips the sync per commit, not the WAL's order).
 //
 // Reads never touch the disk: the whole table is loaded into memory at open and

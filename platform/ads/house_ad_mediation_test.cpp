@@ -239,6 +239,10 @@ TEST(HouseAdConfigParse, AcceptsTheDocumentedShapesAndRefusesEverythingElse) {
       {"[1, 2]", false, 0, true, true, true},
       {"{\"banner\": tru", false, 0, true, true, true},
   };
+  // An ads.json nested 22,000 deep once overflowed the stack at every start.
+  const std::string deep = "{\"banner\": " + std::string(22000, '[') + std::string(22000, ']') + "}";
+  HouseAdConfig untouched;
+  EXPECT_NE(parseHouseAdConfig(deep, untouched).find("nested deeper than"), std::string::npos);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     HouseAdConfig cfg;

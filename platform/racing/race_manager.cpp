@@ -448,6 +448,10 @@ void RaceManager::updateHud() {
   int lap = std::clamp(p.laps + 1, 1, lapsTotal);
   double time = p.finished ? p.finishTime : race_->time();
   interface->setStatus(p.rank, n, lap, lapsTotal, time);
+  // A player who went round a line off the road has to go back for it.
+  const bool missed = race_->pastNextLine(pi) > kMissedLine;
+  if (missed && !missedShown_) interface->showNotice("Missed a checkpoint: go back");
+  missedShown_ = missed;
   if (settings_.type == RaceType::Checkpoints)
     interface->setCheckpointClock(!p.out && !p.finished, p.clock);
   else if (settings_.type == RaceType::Elimination)

@@ -118,7 +118,7 @@ class RaceManager : public Component {
   int lastCount_ = -1;
   bool resultsShown_ = false;
   bool placed_ = false;
-  bool playerOutHandled_ = false;
+  bool missedShown_ = false;
 };
 
 }  // namespace sd

@@ -34,7 +34,8 @@ std::string parse(TweenKind kind, const TweenOptions& options, TweenRunner::Plan
                                                        : "rotation";
   bool hasTarget = false;
   for (auto& [key, v] : options) {
-    auto wrong = [&](const char* want) { return "\"" + key + "\" must be " + want; };
+    const std::string& name = key;  // (clang 14 cannot capture a structured binding)
+    auto wrong = [&name](const char* want) { return "\"" + name + "\" must be " + want; };
     if (key == targetKey) {
       if (auto* vec = std::get_if<glm::vec3>(&v)) {
         s.hasVector = true;

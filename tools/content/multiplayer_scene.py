@@ -8,7 +8,8 @@ four plain ovals of the same format stand in (see oval_track)."""
 import math
 
 from scene import call, comp, mesh, obj
-from ui import (ACCENT, BLUE, DARK, GOLD, GREEN, RED, WHITE, button, canvas, image, label, node, panel)
+import services
+from ui import ACCENT, BLUE, DARK, GOLD, GREEN, WHITE, button, canvas, icon, image, label, node, panel
 
 try:
     import tracks  # noqa: F401
@@ -177,7 +178,9 @@ def driving_controls():
     gas = hold("Gas", (1, 1), (-30, -30), (110, 150), [0.2, 0.8, 0.3, 0.45], "pedal", (1, 1))
     brake = hold("Brake", (1, 1), (-160, -30), (110, 120), [0.9, 0.25, 0.2, 0.45], "pedal", (1, 1))
     nitro = node("Nitro", anchor=(1, 1), pos=(-30, -200), size=(110, 110), pivot=(1, 1),
-                 comps=[image([0.15, 0.55, 1, 0.5], shape="circle"), comp("HoldButton")],
+                 comps=[image([0.15, 0.55, 1, 0.5], shape="circle"),
+                        comp("HoldButton", onDown=[call("RaceNitro", "NitroCustom1", "onButtonDown")],
+                             onUp=[call("RaceNitro", "NitroCustom1", "onButtonUp")])],
                  children=[node("Gauge", stretch=True, inset=8,
                                 comps=[image([0.35, 0.85, 1, 0.9], shape="circle", fill="radial", fill_amount=1,
                                              raycast=False)]),
@@ -197,7 +200,8 @@ def hud():
                    color=DARK, icon="pause")
     pause["components"][0]["pivot"] = [1, 0]
     return node("HUD", stretch=True, active=False, children=[
-        box("Position", "POSITION", "1/6", (0, 0), (20, 18), (170, 96), (0, 0), value_pt=48),
+        # Right of the minimap, which takes the upper-left corner (to 21% of the width).
+        box("Position", "POSITION", "1/6", (0.21, 0), (16, 36), (170, 96), (0, 0), value_pt=48),
         box("Lap", "LAP", "1/3", (0.5, 0), (-95, 18), (170, 96), (0.5, 0)),
         box("Time", "TIME", "0:00.00", (0.5, 0), (95, 18), (190, 96), (0.5, 0), value_pt=34),
         node("Clock", anchor=(0.5, 0), pos=(0, 124), size=(230, 62), pivot=(0.5, 0), active=False,
@@ -278,11 +282,15 @@ def loading_screen():
 def interface():
     race_hud, h = hud()
     results, rows = results_panel()
-    countdown = label("Countdown", "3", size=(700, 240), size_pt=170, color=GOLD, bold=True, active=False)
+    # High in the picture, clear of the player's car.
+    countdown = label("Countdown", "3", anchor=(0.5, 0.3), size=(700, 240), size_pt=170, color=GOLD, bold=True,
+                      active=False)
     notice = panel("Notice", anchor=(0.5, 0), pos=(0, 200), size=(520, 58), color=[0.75, 0.15, 0.12, 0.92],
                    active=False, children=[label("Text", "", size=(500, 50), size_pt=26, bold=True)])
     coins = panel("Coins", anchor=(0, 0), pos=(20, 124), size=(170, 48), color=DARK, children=[
-        label("Value", "0", anchor=(0.5, 0.5), size=(150, 40), size_pt=24, bold=True, color=GOLD)])
+        icon("Coin", "coin", anchor=(0, 0.5), pos=(12, 0), size=(30, 30), color=GOLD, pivot=(0, 0.5)),
+        label("Value", "0", anchor=(0, 0.5), pos=(52, 0), size=(110, 40), size_pt=24, bold=True, color=GOLD, h="left",
+              pivot=(0, 0.5))])
     ui_fields = dict(starsObj="Canvas/Coins/Value", loading="Canvas/Loading", carControls="Canvas/Controls",
                      pausePanel="Canvas/PausePanel")
     ui = canvas("Canvas", [race_hud, coins, driving_controls(), countdown, notice, results, pause_panel(),
@@ -336,7 +344,7 @@ def build(vehicles):
     race_ui_holder["components"].append(race_ui)
     gm = comp("MultiLevelGameManager", levels=["RaceStart"], PlayerCars=cars, gameCamera="GameCamera",
               cinematicCamera="CinematicCamera", fireWorks="GameCamera/Fireworks", bgMusicSource="GameManager",
-              bgMusic=["music1", "music2", "music3"])
+              bgMusic=["race_music"])
     start_spot = roots[0]["components"][0]["gridSpots"][0]
     # The tracks bring their own sun and sky; the stand-ins share one.
     objects = ([] if HAVE_TRACKS else environment()) + [
@@ -344,6 +352,11 @@ def build(vehicles):
         obj("RaceStart", active=False, components=[comp("LevelController", playerPosition="RaceStart/Spot")],
             children=[obj("Spot", position=start_spot[:3], rotation=[0, start_spot[3], 0])]),
         obj(RACE, components=[host, manager, comp("AudioSource", clip="beep", volume=0.8)]),
+        # The player's nitro, on an object of its own: hiding the empty button or
+        # the controls does not end it. The rig camera is the follow camera's.
+        obj("RaceNitro", components=[
+            comp("NitroCustom1", gas="Canvas/Controls/Gas", myPlayerCamera="GameCamera",
+                 nitro_button="Canvas/Controls/Nitro", nitrobtnimage="Canvas/Controls/Nitro/Gauge", nitrouse=5)]),
         obj("Effects", position=[0, -400, 0], children=[burst(n, c) for n, c in [
             ("StarBurst", [1.0, 0.85, 0.2, 1]), ("HeartBurst", [1.0, 0.3, 0.4, 1]), ("NitroBurst", [0.3, 0.7, 1.0, 1])]]),
         obj("Tracks", children=roots),
@@ -364,5 +377,5 @@ def build(vehicles):
                  onlyWhenInactive="Canvas/PausePanel"),
             comp("KeyShortcut", key="Escape", calls=[call(RACE, RM, "onResume")], onlyWhenActive="Canvas/PausePanel"),
         ]),
-    ]
+    ] + services.race_services(hidden_while=["Canvas/PausePanel", "Canvas/Results", "Canvas/Loading"])
     return {"name": "MultiplayerScene", "objects": objects}

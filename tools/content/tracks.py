@@ -32,7 +32,8 @@ HALF_WIDTH = ROAD_HALF + KERB  # the race's half width: what a car can drive on,
 WALL_IN = ROAD_HALF + KERB + 0.4   # the barrier's inner face
 WALL_T = 0.6          # barrier thickness
 WALL_H = 1.1          # barrier height above the road edge
-FENCE_H = 4.0         # the unseen fence on the barrier's inner face reaches this high
+FENCE_H = 6.0         # the unseen fence on the barrier's inner face reaches this high
+FENCE_T = 3.0         # and is this thick
 SPACING = 4.0         # metres between centre points (about)
 LINE_MARGIN = 2.2     # the racing line keeps this far inside the road's edge
 GRID_SPOTS = 12
@@ -464,11 +465,23 @@ def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
                 faces = [("ib1", "it1", "it0", "ib0"), ("it1", "ot1", "ot0", "it0"), ("ot1", "ob1", "ob0", "ot0")]
             for f in faces:
                 walls.quad(wall_mat, *[pts[k] for k in f], uv=((0, 0), (0, 1), (ds / 4.0, 1), (ds / 4.0, 0)))
-            # An unseen fence above the barrier keeps a car that is shoved up
-            # or flipped in a pile-up from going over it.
+            # An unseen fence on the barrier's face keeps a car that is shoved
+            # up or flipped in a pile-up from going over it.
+            # It is a thick slab: a car that hits it hard is pushed back, never
+            # through to the far side.
             fb0, fb1 = (i0[0], i0[1] + lo, i0[2]), (i1[0], i1[1] + lo, i1[2])
             ft0, ft1 = (i0[0], i0[1] + FENCE_H, i0[2]), (i1[0], i1[1] + FENCE_H, i1[2])
-            fence.quad("white", fb0, ft0, ft1, fb1)
+            f0, f1 = t.at(i, (WALL_IN + FENCE_T) * side), t.at(j, (WALL_IN + FENCE_T) * side)
+            fo0, fo1 = (f0[0], i0[1] + FENCE_H, f0[2]), (f1[0], i1[1] + FENCE_H, f1[2])
+            fg0, fg1 = (f0[0], ground_y - 1.0, f0[2]), (f1[0], ground_y - 1.0, f1[2])
+            if side > 0:
+                fence.quad("white", fb0, ft0, ft1, fb1)
+                fence.quad("white", ft0, fo0, fo1, ft1)
+                fence.quad("white", fo0, fg0, fg1, fo1)
+            else:
+                fence.quad("white", fb1, ft1, ft0, fb0)
+                fence.quad("white", ft1, fo1, fo0, ft0)
+                fence.quad("white", fo1, fg1, fg0, fo0)
             # the verge between kerb and barrier, and the bank down to the ground outside
             k0, k1 = t.at(i, (ROAD_HALF + KERB) * side), t.at(j, (ROAD_HALF + KERB) * side)
             if side > 0:
@@ -853,9 +866,9 @@ def track_object(t, theme):
         obj("Road", tag="Ground", components=[
             comp("MeshRenderer", mesh=model_name(i, "road"), castShadows=False),
             comp("Collider", shape=3, mesh=model_name(i, "road"), friction=1.0)]),
-        obj("Barriers", components=[
-            comp("MeshRenderer", mesh=model_name(i, "walls"), castShadows=False),
-            comp("Collider", shape=3, mesh=model_name(i, "walls"), friction=0.2)]),
+        # The barriers are seen; what cars hit is the fence on their inner face
+        # (a wall with a top a car could ride up onto would let it climb out).
+        obj("Barriers", components=[comp("MeshRenderer", mesh=model_name(i, "walls"), castShadows=False)]),
         obj("Fences", components=[comp("Collider", shape=3, mesh=model_name(i, "fence"), friction=0.1)]),
         obj("Verges", components=[comp("MeshRenderer", mesh=model_name(i, "verge"), castShadows=False)]),
     ]
