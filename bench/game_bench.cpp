@@ -11,12 +11,16 @@
 namespace sd {
 namespace {
 
+// The scene holds all fifty levels; only the played one builds its course, so
+// the load and the live components should not grow with the number of levels.
 void BM_LoadRunnerScene(benchmark::State& state) {
   testing::TestEngine eng;
+  MainMenuSelection::levelIndex = static_cast<int>(state.range(0));
   for (auto _ : state) eng->scenes().loadNow("RunnerScene");
   state.counters["objects"] = static_cast<double>(eng->world().objectCount());
+  state.counters["live_components"] = static_cast<double>(eng->world().liveCount());
 }
-BENCHMARK(BM_LoadRunnerScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRunnerScene)->Arg(0)->Arg(46)->Arg(49)->Unit(benchmark::kMillisecond);
 
 void BM_SimulateLevelWithAutopilot(benchmark::State& state) {
   const double simulated = 20.0;
@@ -35,7 +39,7 @@ void BM_SimulateLevelWithAutopilot(benchmark::State& state) {
   }
   state.counters["sim_seconds_per_wall_second"] = sim / wall;
 }
-BENCHMARK(BM_SimulateLevelWithAutopilot)->Arg(0)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SimulateLevelWithAutopilot)->Arg(0)->Arg(9)->Arg(30)->Arg(49)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace sd

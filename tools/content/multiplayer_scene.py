@@ -8,6 +8,7 @@ four plain ovals of the same format stand in (see oval_track)."""
 import math
 
 from scene import call, comp, mesh, obj
+import services
 from ui import ACCENT, BLUE, DARK, GOLD, GREEN, WHITE, button, canvas, icon, image, label, node, panel
 
 try:
@@ -199,7 +200,8 @@ def hud():
                    color=DARK, icon="pause")
     pause["components"][0]["pivot"] = [1, 0]
     return node("HUD", stretch=True, active=False, children=[
-        box("Position", "POSITION", "1/6", (0, 0), (20, 18), (170, 96), (0, 0), value_pt=48),
+        # Right of the minimap, which takes the upper-left corner (to 21% of the width).
+        box("Position", "POSITION", "1/6", (0.21, 0), (16, 36), (170, 96), (0, 0), value_pt=48),
         box("Lap", "LAP", "1/3", (0.5, 0), (-95, 18), (170, 96), (0.5, 0)),
         box("Time", "TIME", "0:00.00", (0.5, 0), (95, 18), (190, 96), (0.5, 0), value_pt=34),
         node("Clock", anchor=(0.5, 0), pos=(0, 124), size=(230, 62), pivot=(0.5, 0), active=False,
@@ -375,5 +377,5 @@ def build(vehicles):
                  onlyWhenInactive="Canvas/PausePanel"),
             comp("KeyShortcut", key="Escape", calls=[call(RACE, RM, "onResume")], onlyWhenActive="Canvas/PausePanel"),
         ]),
-    ]
+    ] + services.race_services(hidden_while=["Canvas/PausePanel", "Canvas/Results", "Canvas/Loading"])
     return {"name": "MultiplayerScene", "objects": objects}

@@ -346,7 +346,6 @@ def build(vehicles, driver_obj, car_objs, courses=None):
                                                          endColor=[1, 0.2, 0.5, 0], gravity=-6, spreadAngle=40,
                                                          additive=True)]),
         canvas_with_settings(),
-        services.notifications(),
         obj("Starter", components=[comp("CallOnStart", calls=[call(UIM, "UIManager", "ThreeTwoOne")])]),
         # The best run of the level, driven as a see-through car (no collider).
         obj("Ghost", components=[comp("GhostCar", toggleLabel="Canvas/PausePanel/Card/Ghost/Label")]),
@@ -370,17 +369,7 @@ def build(vehicles, driver_obj, car_objs, courses=None):
             comp("KeyShortcut", key="Escape", calls=[call(UIM, "UIManager", "onResume")],
                  onlyWhenActive="Canvas/PausePanel/Card"),
         ]),
-        # The minimap: a camera high over the player, turning with its heading,
-        # drawn into the "minimap" texture that GUIManager puts in the corner.
-        obj("MiniMapCamera", position=[0, 140, 0], rotation=[90, 0, 0], components=[
-            comp("Camera", orthographic=True, orthographicSize=32, nearClipPlane=1, farClipPlane=400,
-                 clearToSky=False, backgroundColor=[0.10, 0.32, 0.52, 1], targetTexture="minimap",
-                 targetWidth=320, targetHeight=280, drawEffects=False),
-            comp("miniCameraScript")]),
-        obj("MiniMap", components=[comp("GUIManager", MiniMapTexture="minimap", hiddenWhile=[
-            f"Canvas/{p}" for p in ("PausePanel", "Settings/Panel", "Keys", "ControlPanel", "FailedPanel", "RespawnOffer",
-                                    "Complete", "DoubleRewardPanel", "Loading")])]),
-        obj("Music", components=[comp("SettingsHandler", gamePlayMusic="GameManager")]),
-        obj("ScreenAdaptation", components=[comp("ScreenResolutionHandler", referenceAspectRatio=1.5)]),
-    ]
+    ] + services.gameplay_services(hidden_while=[
+        f"Canvas/{p}" for p in ("PausePanel", "Settings/Panel", "Keys", "ControlPanel", "FailedPanel", "RespawnOffer",
+                                "Complete", "DoubleRewardPanel", "Loading")])
     return {"name": "RunnerScene", "objects": objects}

@@ -16,6 +16,34 @@ def notifications():
     return obj("Notifications", components=[comp("MyNotificationScript", notification=REMINDERS, testing=False)])
 
 
+def minimap(hidden_while):
+    """The minimap: a camera high over the player, turning with its heading,
+    drawn into the "minimap" texture that GUIManager puts in the upper-left
+    corner (except while one of `hidden_while` is shown)."""
+    return [
+        obj("MiniMapCamera", position=[0, 140, 0], rotation=[90, 0, 0], components=[
+            comp("Camera", orthographic=True, orthographicSize=32, nearClipPlane=1, farClipPlane=400,
+                 clearToSky=False, backgroundColor=[0.10, 0.32, 0.52, 1], targetTexture="minimap",
+                 targetWidth=320, targetHeight=280, drawEffects=False),
+            comp("miniCameraScript")]),
+        obj("MiniMap", components=[comp("GUIManager", MiniMapTexture="minimap", hiddenWhile=list(hidden_while))]),
+    ]
+
+
+def gameplay_services(hidden_while, music="GameManager"):
+    """What every gameplay scene carries: the minimap, the music switch applied to
+    the scene's music, the screen fitting and the reminder notifications."""
+    return minimap(hidden_while) + [
+        obj("Music", components=[comp("SettingsHandler", gamePlayMusic=music)]),
+        obj("ScreenAdaptation", components=[comp("ScreenResolutionHandler", referenceAspectRatio=1.5)]),
+        notifications(),
+    ]
+
+
+def race_services(hidden_while):
+    return gameplay_services(hidden_while)
+
+
 # --- settings, key rebinding and pop-ups (shared by the menu and the levels) ----------------
 
 from ui import BLUE, GOLD, GREEN, RED, WHITE, button, image, label, node, panel, text  # noqa: E402
