@@ -275,8 +275,10 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-  template <class F>
-  TypeBuilder& field(const char* name, F T::*member) {
+  // A field of T or of one of its bases.
+  template <class F, class B>
+    requires std::is_base_of_v<B, T>
+  TypeBuilder& field(const char* name, F B::*member) {
     FieldInfo f;
     f.name = name;
     f.read = [member](Component& c, const Value& v, LoadContext& ctx) {

@@ -5,7 +5,8 @@ vehicle, driver and pickup prefabs, the race scene (MultiplayerScene) and the
 race tracks' meshes, and the MainMenu scene with its display models and
 animator controllers. Run
 it after changing tools/content/*.py, content/vehicles.json or
-content/characters.json, and commit what it writes.
+content/characters.json or content/vehicle_tunings.json, and commit what
+it writes.
 
     python3 tools/make_content.py           write the content
     python3 tools/make_content.py --check   change nothing; fail (exit 1) naming

@@ -6,7 +6,6 @@
 #include "engine/ui/graphics.h"
 #include "game/frontend/menu_helpers.h"
 #include "game/progress/progress.h"
-#include "platform/analytics/analytics.h"
 
 namespace sd {
 
@@ -20,8 +19,7 @@ void CharacterSelection::onCreate() {
   _instance.claim(this);
   coinsPref = std::string(progress::kTotalCoins);
   CharPref = std::string(progress::kUnlockCharacter);
-  CharcterIndex =
-      selectedCharacterIndex >= 0 && selectedCharacterIndex < count() ? selectedCharacterIndex : 0;
+  CharcterIndex = carousel().opening(selectedCharacterIndex);
 }
 
 void CharacterSelection::onDestroy() {
@@ -29,7 +27,7 @@ void CharacterSelection::onDestroy() {
 }
 
 void CharacterSelection::onEnable() {
-  store().setInt(ownershipKey(0), 1);  // the first character is always owned
+  carousel().ownFirst();
   UpdatePlayerStatus();
   menu::updateCash();
   menu::playIn(&gameObject());
@@ -48,13 +46,7 @@ void CharacterSelection::UpdatePlayerStatus() {
   }
   if (CharcterIndex < static_cast<int>(CharacterNames.size()))
     menu::setText(carename, CharacterNames[CharcterIndex]);
-  if (progress::isOwned(store(), ownershipKey(CharcterIndex))) {
-    SelectPlayer();
-  } else {
-    menu::show(buyButton);
-    menu::setLabel(menu::childOf(buyButton, 0), std::to_string(CharacterPrice[CharcterIndex]));
-    menu::hide(nextBtn);
-  }
+  if (carousel().showOwnership(CharcterIndex, &CharacterPrice[CharcterIndex], buyButton, nextBtn)) SelectPlayer();
 }
 
 void CharacterSelection::SelectPlayer() {
@@ -64,7 +56,7 @@ void CharacterSelection::SelectPlayer() {
 
 void CharacterSelection::Right() {
   if (count() == 0) return;
-  CharcterIndex = CharcterIndex + 1 >= count() ? 0 : CharcterIndex + 1;
+  CharcterIndex = carousel().next(CharcterIndex);
   if (GameObject* model = modelAt(Characters, CharcterIndex))
     if (auto* a = model->getComponent<Animator>()) a->play("Playerin");
   UpdatePlayerStatus();
@@ -73,22 +65,16 @@ void CharacterSelection::Right() {
 
 void CharacterSelection::Left() {
   if (count() == 0) return;
-  CharcterIndex = CharcterIndex - 1 < 0 ? count() - 1 : CharcterIndex - 1;
+  CharcterIndex = carousel().previous(CharcterIndex);
   logInfo(std::to_string(CharcterIndex));
   UpdatePlayerStatus();
   menu::backClick();
 }
 
 void CharacterSelection::Buy() {
-  if (CharcterIndex < 0 || CharcterIndex >= count()) {
-    menu::forwardClick();
-    return;
-  }
-  const int bought = CharcterIndex;
-  if (menu::buyWithCoins(ownershipKey(bought), CharacterPrice[bought], coinsPref,
-                         [this] { UpdatePlayerStatus(); }))
-    // The same text as a vehicle bought.
-    Analytics::progression(ProgressionStatus::Start, "Unlocked Car " + std::to_string(bought + 1));
+  const bool inList = CharcterIndex >= 0 && CharcterIndex < count();
+  carousel().buy(CharcterIndex, inList ? &CharacterPrice[CharcterIndex] : nullptr, coinsPref,
+                 [this] { UpdatePlayerStatus(); });
 }
 
 void CharacterSelection::Deactivate_AllCharater() {

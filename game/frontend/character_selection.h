@@ -19,6 +19,7 @@
 #include "engine/handle.h"
 #include "engine/object.h"
 #include "engine/instance.h"
+#include "game/frontend/menu_helpers.h"
 #include "game/frontend/selection.h"
 
 namespace sd {
@@ -56,7 +57,7 @@ class CharacterSelection : public Component, public CharacterSelectionFields {
 
  private:
   int count() const { return static_cast<int>(CharacterPrice.size()); }
-  std::string ownershipKey(int i) const { return CharPref + std::to_string(i); }
+  menu::Carousel carousel() const { return {count(), CharPref}; }
 };
 
 }  // namespace sd

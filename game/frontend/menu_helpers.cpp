@@ -5,6 +5,7 @@
 #include "engine/ui/graphics.h"
 #include "game/frontend/main_menu_handler.h"
 #include "game/progress/progress.h"
+#include "platform/analytics/analytics.h"
 #include "platform/uianim/ui_animation.h"
 
 namespace sd::menu {
@@ -80,6 +81,27 @@ bool buyWithCoins(const std::string& ownershipKey, int price, const std::string&
   }
   forwardClick();
   return bought;
+}
+
+void Carousel::ownFirst() const { store().setInt(ownershipKey(0), 1); }
+
+bool Carousel::showOwnership(int i, const int* price, const Ref<GameObject>& buyButton,
+                             const Ref<GameObject>& nextBtn) const {
+  if (progress::isOwned(store(), ownershipKey(i))) return true;
+  show(buyButton);
+  if (price) setLabel(childOf(buyButton, 0), std::to_string(*price));
+  hide(nextBtn);
+  return false;
+}
+
+void Carousel::buy(int i, const int* price, const std::string& coinsKey,
+                   const std::function<void()>& refresh) const {
+  if (!price) {
+    forwardClick();
+    return;
+  }
+  if (buyWithCoins(ownershipKey(i), *price, coinsKey, refresh))
+    Analytics::progression(ProgressionStatus::Start, "Unlocked Car " + std::to_string(i + 1));
 }
 
 }  // namespace sd::menu

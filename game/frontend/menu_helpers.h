@@ -78,5 +78,31 @@ void updateCash();
 bool buyWithCoins(const std::string& ownershipKey, int price, const std::string& coinsKey,
                   const std::function<void()>& refresh);
 
+// The browsing and buying both shops' carousels share (the vehicle and the
+// character panels): items 0..count-1, item i owned when ownershipPrefix + i
+// reads 1.
+struct Carousel {
+  int count = 0;
+  std::string ownershipPrefix;
+
+  std::string ownershipKey(int i) const { return ownershipPrefix + std::to_string(i); }
+  // Where the panel opens: on the last choice, or the first item when the choice
+  // is outside the list (as a command line may give).
+  int opening(int chosen) const { return chosen >= 0 && chosen < count ? chosen : 0; }
+  // One step right or left, wrapping round.
+  int next(int i) const { return i + 1 >= count ? 0 : i + 1; }
+  int previous(int i) const { return i - 1 < 0 ? count - 1 : i - 1; }
+  // The first item is always owned: called as the panel opens.
+  void ownFirst() const;
+  // The buy button and the continue button for item `i`: owned (true), or the
+  // buy button showing `price` with continue hidden (false).
+  bool showOwnership(int i, const int* price, const Ref<GameObject>& buyButton,
+                     const Ref<GameObject>& nextBtn) const;
+  // Buys item `i` for `price` from `coinsKey` (buyWithCoins); null price: the
+  // click only. A purchase is reported to analytics as "Unlocked Car <i+1>",
+  // for a car and a character alike.
+  void buy(int i, const int* price, const std::string& coinsKey, const std::function<void()>& refresh) const;
+};
+
 }  // namespace menu
 }  // namespace sd

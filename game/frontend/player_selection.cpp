@@ -9,7 +9,6 @@
 #include "game/frontend/menu_helpers.h"
 #include "game/frontend/showcase.h"
 #include "game/progress/progress.h"
-#include "platform/analytics/analytics.h"
 
 namespace sd {
 
@@ -32,17 +31,12 @@ void triggerRig(const Ref<GameObject>& camera, const char* name) {
 
 }  // namespace
 
-std::string PlayerSelection::ownershipKey(int i) const {
-  return pPref + std::to_string(i);
-}
-
 void PlayerSelection::onCreate() {
   _instance.claim(this);
   coinsPref = std::string(progress::kTotalCoins);
   pPref = std::string(progress::kUnlockPlayer);
-  // The panel reopens on the last chosen vehicle (an index from outside the list,
-  // as a command line may give, opens on the first).
-  playerIndex = selectedPlayerIndex >= 0 && selectedPlayerIndex < count() ? selectedPlayerIndex : 0;
+  // The panel reopens on the last chosen vehicle.
+  playerIndex = carousel().opening(selectedPlayerIndex);
   cameramy = world().findWithTag("MainCamera");
 }
 
@@ -51,7 +45,7 @@ void PlayerSelection::onDestroy() {
 }
 
 void PlayerSelection::onEnable() {
-  store().setInt(ownershipKey(0), 1);  // the first vehicle is always owned
+  carousel().ownFirst();
   startRoutine(playParticles(kEffectDelay));
   UpdatePlayerStatus();
   menu::updateCash();
@@ -87,14 +81,7 @@ void PlayerSelection::UpdatePlayerStatus() {
   }
   UpdateBars(playerIndex);
 
-  if (progress::isOwned(store(), ownershipKey(playerIndex))) {
-    SelectPlayer();
-  } else {
-    menu::show(buyButton);
-    if (const int* price = at(playerPrice, playerIndex))
-      menu::setLabel(menu::childOf(buyButton, 0), std::to_string(*price));
-    menu::hide(nextBtn);
-  }
+  if (carousel().showOwnership(playerIndex, at(playerPrice, playerIndex), buyButton, nextBtn)) SelectPlayer();
 }
 
 void PlayerSelection::UpdateBars(int index) {
@@ -120,7 +107,7 @@ void PlayerSelection::restartEffect() {
 
 void PlayerSelection::Right() {
   if (count() == 0) return;
-  playerIndex = playerIndex + 1 >= count() ? 0 : playerIndex + 1;
+  playerIndex = carousel().next(playerIndex);
   if (GameObject* slot = objectAt(players, playerIndex))
     if (auto* a = slot->getComponent<Animator>()) a->play("Playerin");
   UpdatePlayerStatus();
@@ -130,7 +117,7 @@ void PlayerSelection::Right() {
 
 void PlayerSelection::Left() {
   if (count() == 0) return;
-  playerIndex = playerIndex - 1 < 0 ? count() - 1 : playerIndex - 1;
+  playerIndex = carousel().previous(playerIndex);
   logInfo(std::to_string(playerIndex));
   UpdatePlayerStatus();
   menu::backClick();
@@ -138,14 +125,7 @@ void PlayerSelection::Left() {
 }
 
 void PlayerSelection::Buy() {
-  const int* price = at(playerPrice, playerIndex);
-  if (!price) {
-    menu::forwardClick();
-    return;
-  }
-  const int bought = playerIndex;
-  if (menu::buyWithCoins(ownershipKey(bought), *price, coinsPref, [this] { UpdatePlayerStatus(); }))
-    Analytics::progression(ProgressionStatus::Start, "Unlocked Car " + std::to_string(bought + 1));
+  carousel().buy(playerIndex, at(playerPrice, playerIndex), coinsPref, [this] { UpdatePlayerStatus(); });
 }
 
 void PlayerSelection::deactiveallplayers() {

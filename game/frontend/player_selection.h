@@ -26,6 +26,7 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/instance.h"
+#include "game/frontend/menu_helpers.h"
 #include "game/frontend/selection.h"
 
 namespace sd {
@@ -76,7 +77,7 @@ class PlayerSelection : public Component, public PlayerSelectionFields {
   Routine playParticles(double delay);
   void restartEffect();
   int count() const { return static_cast<int>(playerPrice.size()); }
-  std::string ownershipKey(int i) const;
+  menu::Carousel carousel() const { return {count(), pPref}; }
   void setRotationEnabled(bool on);
 };
 

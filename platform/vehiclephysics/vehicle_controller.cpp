@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -11,6 +15,7 @@
 #include "engine/physics/bullet_ray.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/registry.h"
+#include "engine/value.h"
 
 namespace sd {
 
@@ -22,69 +27,85 @@ constexpr float kRollingResistance = 0.012f;  // of the car's weight, while coas
 constexpr float kOverSpeedDecel = 4.0f;       // m/s^2 above the top speed
 const char* const kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
 
-const std::array<std::pair<const char*, VehicleTuning>, 3>& presets() {
-  static const std::array<std::pair<const char*, VehicleTuning>, 3> table = [] {
-    VehicleTuning light;
-    light.mass = 950;
-    light.engineTorque = 1900;
-    light.brakeTorque = 3200;
-    light.maxSpeed = 140;
-    light.maxReverseSpeed = 30;
-    light.grip = 1.25f;
-    light.suspensionStiffness = 28;
-    light.suspensionDamping = 0.4f;
-    light.suspensionRestLength = 0.3f;
-    light.suspensionTravel = 0.25f;
-    light.centerOfMassHeight = -0.2f;
-    light.wheelRadius = 0.32f;
-    light.maxSteerAngle = 36;
-    light.highSpeedSteerAngle = 10;
-    light.antiRoll = 4000;
-    light.downforce = 0.8f;
-    light.driveWheels = 1;
+// The tuning's fields by their names in scenes and in vehicle_tunings.json.
+struct TuningField {
+  const char* name;
+  float VehicleTuning::*member;
+};
+constexpr TuningField kTuningFields[] = {
+    {"engineTorque", &VehicleTuning::engineTorque},
+    {"brakeTorque", &VehicleTuning::brakeTorque},
+    {"maxSpeed", &VehicleTuning::maxSpeed},
+    {"maxReverseSpeed", &VehicleTuning::maxReverseSpeed},
+    {"mass", &VehicleTuning::mass},
+    {"grip", &VehicleTuning::grip},
+    {"suspensionStiffness", &VehicleTuning::suspensionStiffness},
+    {"suspensionDamping", &VehicleTuning::suspensionDamping},
+    {"suspensionRestLength", &VehicleTuning::suspensionRestLength},
+    {"suspensionTravel", &VehicleTuning::suspensionTravel},
+    {"centerOfMassHeight", &VehicleTuning::centerOfMassHeight},
+    {"wheelRadius", &VehicleTuning::wheelRadius},
+    {"maxSteerAngle", &VehicleTuning::maxSteerAngle},
+    {"highSpeedSteerAngle", &VehicleTuning::highSpeedSteerAngle},
+    {"antiRoll", &VehicleTuning::antiRoll},
+    {"downforce", &VehicleTuning::downforce},
+};
+constexpr const char* kTuningFile = "vehicle_tunings.json";
 
-    VehicleTuning truck;
-    truck.mass = 2600;
-    truck.engineTorque = 6500;
-    truck.brakeTorque = 12000;
-    truck.maxSpeed = 115;
-    truck.maxReverseSpeed = 25;
-    truck.grip = 1.05f;
-    truck.suspensionStiffness = 20;
-    truck.suspensionDamping = 0.35f;
-    truck.suspensionRestLength = 0.4f;
-    truck.suspensionTravel = 0.35f;
-    truck.centerOfMassHeight = -0.1f;
-    truck.wheelRadius = 0.45f;
-    truck.maxSteerAngle = 30;
-    truck.highSpeedSteerAngle = 8;
-    truck.antiRoll = 16000;
-    truck.downforce = 0.6f;
-    truck.driveWheels = 2;
-
-    VehicleTuning sports;
-    sports.mass = 1350;
-    sports.engineTorque = 4200;
-    sports.brakeTorque = 6500;
-    sports.maxSpeed = 220;
-    sports.maxReverseSpeed = 35;
-    sports.grip = 1.7f;
-    sports.suspensionStiffness = 45;
-    sports.suspensionDamping = 0.55f;
-    sports.suspensionRestLength = 0.22f;
-    sports.suspensionTravel = 0.16f;
-    sports.centerOfMassHeight = -0.3f;
-    sports.wheelRadius = 0.34f;
-    sports.maxSteerAngle = 30;
-    sports.highSpeedSteerAngle = 6;
-    sports.antiRoll = 9000;
-    sports.downforce = 2.2f;
-    sports.driveWheels = 0;
-    return std::array<std::pair<const char*, VehicleTuning>, 3>{
-        {{"light", light}, {"truck", truck}, {"sports", sports}}};
-  }();
-  return table;
+VehicleTuning parseTuning(const std::string& name, const Value& v) {
+  if (!v.isObject()) throw std::runtime_error("tuning '" + name + "' is not an object");
+  VehicleTuning t;
+  for (const auto& [key, value] : v.members()) {
+    const std::string where = "tuning '" + name + "', field '" + key + "'";
+    if (key == "driveWheels") {
+      const double n = value.isNumber() ? value.asNumber() : -1;
+      if (n != 0 && n != 1 && n != 2) throw std::runtime_error(where + ": expected 0, 1 or 2, got " + value.dump());
+      t.driveWheels = static_cast<int>(n);
+      continue;
+    }
+    const TuningField* f = nullptr;
+    for (const TuningField& candidate : kTuningFields)
+      if (key == candidate.name) f = &candidate;
+    if (!f) throw std::runtime_error(where + ": no such field");
+    if (!value.isNumber() || !std::isfinite(value.asNumber()))
+      throw std::runtime_error(where + ": expected a number, got " + value.dump());
+    t.*(f->member) = static_cast<float>(value.asNumber());
+  }
+  return t;
 }
+
+// The engine's content/vehicle_tunings.json, read on first use. A damaged file
+// or a bad entry is logged (naming the file, the tuning and the field) and
+// leaves that tuning unknown; the good ones stay usable.
+struct TuningTable {
+  explicit TuningTable(Engine& e) {
+    const std::filesystem::path path = e.contentDir() / kTuningFile;
+    Value root;
+    try {
+      std::ifstream in(path, std::ios::binary);
+      if (!in) throw std::runtime_error("cannot be read");
+      std::ostringstream text;
+      text << in.rdbuf();
+      root = parseJson(text.str());
+    } catch (const std::exception& err) {
+      logError(path.string() + ": " + err.what());
+      return;
+    }
+    const Value* tunings = root.get("tunings");
+    if (!tunings || !tunings->isObject()) {
+      logError(path.string() + ": expected an object \"tunings\"");
+      return;
+    }
+    for (const auto& [name, v] : tunings->members()) {
+      try {
+        entries.emplace_back(name, parseTuning(name, v));
+      } catch (const std::exception& err) {
+        logError(path.string() + ": " + err.what());
+      }
+    }
+  }
+  std::vector<std::pair<std::string, VehicleTuning>> entries;
+};
 
 // Wheel rays skip everything without contact response: a trigger lying on the
 // road must not lift the car.
@@ -123,7 +144,7 @@ class SkipTriggersRaycaster : public btVehicleRaycaster {
 }  // namespace
 
 const VehicleTuning* VehicleTuning::find(std::string_view name) {
-  for (auto& [n, t] : presets())
+  for (auto& [n, t] : engine().service<TuningTable>().entries)
     if (name == n) return &t;
   return nullptr;
 }
@@ -197,23 +218,7 @@ void VehicleController::drive(const VehicleControls& c) {
 }
 
 void VehicleController::applyTuning(const VehicleTuning& t) {
-  mass = t.mass;
-  engineTorque = t.engineTorque;
-  brakeTorque = t.brakeTorque;
-  maxSpeed = t.maxSpeed;
-  maxReverseSpeed = t.maxReverseSpeed;
-  grip = t.grip;
-  suspensionStiffness = t.suspensionStiffness;
-  suspensionDamping = t.suspensionDamping;
-  suspensionRestLength = t.suspensionRestLength;
-  suspensionTravel = t.suspensionTravel;
-  centerOfMassHeight = t.centerOfMassHeight;
-  wheelRadius = t.wheelRadius;
-  maxSteerAngle = t.maxSteerAngle;
-  highSpeedSteerAngle = t.highSpeedSteerAngle;
-  antiRoll = t.antiRoll;
-  downforce = t.downforce;
-  driveWheels = t.driveWheels;
+  static_cast<VehicleTuning&>(*this) = t;
   if (RigidBody* rb = body()) {
     if (mass > 0) rb->mass = mass;
     rb->centerOfMass = glm::vec3(0, centerOfMassHeight, 0);
@@ -224,7 +229,7 @@ void VehicleController::applyTuningNamed(const std::string& name) {
   const VehicleTuning* t = VehicleTuning::find(name);
   if (!t) {
     logError("unknown vehicle tuning '" + name + "' on '" + gameObject().path() +
-             "' (light, truck or sports)");
+             "' (not in " + kTuningFile + ")");
     return;
   }
   applyTuning(*t);
@@ -528,27 +533,12 @@ void VehicleController::placeWheelVisuals() {
 }
 
 SD_COMPONENT(VehicleController) {
-  t.field("engineTorque", &VehicleController::engineTorque);
-  t.field("brakeTorque", &VehicleController::brakeTorque);
-  t.field("maxSpeed", &VehicleController::maxSpeed);
-  t.field("maxReverseSpeed", &VehicleController::maxReverseSpeed);
-  t.field("mass", &VehicleController::mass);
-  t.field("centerOfMassHeight", &VehicleController::centerOfMassHeight);
-  t.field("grip", &VehicleController::grip);
-  t.field("suspensionStiffness", &VehicleController::suspensionStiffness);
-  t.field("suspensionDamping", &VehicleController::suspensionDamping);
-  t.field("suspensionRestLength", &VehicleController::suspensionRestLength);
-  t.field("suspensionTravel", &VehicleController::suspensionTravel);
-  t.field("wheelRadius", &VehicleController::wheelRadius);
+  for (const TuningField& f : kTuningFields) t.field(f.name, f.member);
+  t.field("driveWheels", &VehicleTuning::driveWheels);
   t.field("wheelBase", &VehicleController::wheelBase);
   t.field("trackWidth", &VehicleController::trackWidth);
   t.field("wheelY", &VehicleController::wheelY);
-  t.field("maxSteerAngle", &VehicleController::maxSteerAngle);
-  t.field("highSpeedSteerAngle", &VehicleController::highSpeedSteerAngle);
   t.field("steerSpeed", &VehicleController::steerSpeed);
-  t.field("antiRoll", &VehicleController::antiRoll);
-  t.field("downforce", &VehicleController::downforce);
-  t.field("driveWheels", &VehicleController::driveWheels);
   t.field("airControl", &VehicleController::airControl);
   t.field("parkingBrake", &VehicleController::parkingBrake);
   t.field("playerControlled", &VehicleController::playerControlled);

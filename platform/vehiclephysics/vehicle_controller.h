@@ -32,7 +32,7 @@
 //       "centerOfMassHeight": -0.2, "wheelRadius": 0.32, "driveWheels": 1,
 //       "gasPedal": "Canvas/Drive/Gas"}],
 //    "children": [{"name": "WheelFL", "position": [-0.8, -0.25, 1.3]}, ...]}
-// or call "applyTuning" with "light", "truck" or "sports". Wheel objects carry no
+// or call "applyTuning" with "light", "heavy" or "sport". Wheel objects carry no
 // colliders (they are moved every step).
 #pragma once
 
@@ -55,59 +55,48 @@ namespace sd {
 
 class RigidBody;
 
-// A set of car data. Three presets ship with the game (VehicleTuning::find):
-//   "light"  - a small quick hatchback: light, eager, a little tail-happy;
-//   "truck"  - a heavy pick-up: lots of torque, soft springs, slower steering;
-//   "sports" - a low grippy sports car: fast, stiff, planted.
+// A set of car data: what makes one kind of car handle the way it does. The
+// game's kinds live in content/vehicle_tunings.json (VehicleTuning::find), the
+// one source the content tools read too:
+//   "light" - a small quick hatchback: light, eager, a little tail-happy;
+//   "heavy" - a heavy pick-up: lots of torque, soft springs, slower steering;
+//   "sport" - a low grippy sports car: fast, stiff, planted.
+// The defaults below are a middling car, and what a field the file leaves out
+// keeps.
 struct VehicleTuning {
-  float mass = 1200;
-  float engineTorque = 2200;
-  float brakeTorque = 5000;
-  float maxSpeed = 160;
-  float maxReverseSpeed = 35;
-  float grip = 1.4f;                 // tyre friction coefficient
-  float suspensionStiffness = 30;    // spring rate per kg of car (N/m/kg)
-  float suspensionDamping = 0.45f;   // fraction of critical damping
+  float engineTorque = 2200;   // N*m at the driven wheels
+  float brakeTorque = 5000;    // N*m over all four wheels
+  float maxSpeed = 160;        // km/h; the engine stops pushing beyond it
+  float maxReverseSpeed = 35;  // km/h
+  float mass = 1200;           // kg, given to the RigidBody at creation (0: keep the body's)
+  float grip = 1.4f;                  // tyre friction coefficient
+  float suspensionStiffness = 30;     // spring rate per kg of car (N/m/kg)
+  float suspensionDamping = 0.45f;    // fraction of critical damping
   float suspensionRestLength = 0.3f;
   float suspensionTravel = 0.25f;
   float centerOfMassHeight = -0.25f;  // below the object's origin keeps it upright
   float wheelRadius = 0.35f;
   float maxSteerAngle = 34;
-  float highSpeedSteerAngle = 9;     // at maximum speed
-  float antiRoll = 6000;             // N per m of left/right spring difference
-  float downforce = 1.2f;            // N per (m/s)^2
-  int driveWheels = 2;               // 0 rear, 1 front, 2 all wheels
+  float highSpeedSteerAngle = 9;      // at maximum speed
+  float antiRoll = 6000;              // N per m of left/right spring difference
+  float downforce = 1.2f;             // N per (m/s)^2
+  int driveWheels = 2;                // 0 rear, 1 front, 2 all wheels
 
-  // A preset by name ("light", "truck", "sports"); nullptr when unknown.
+  // The tuning `name` of the current engine's content folder; nullptr when
+  // unknown (the file is read once per engine; its errors are logged then).
   static const VehicleTuning* find(std::string_view name);
 };
 
-class VehicleController : public Component, public PhysicsStepListener {
+// The controller is a VehicleTuning: the tuning's fields are its scene fields,
+// and engineTorque, brakeTorque, maxSpeed and maxReverseSpeed are also the
+// values the game reads and writes while driving (the nitro boosts them).
+class VehicleController : public Component, public PhysicsStepListener, public VehicleTuning {
  public:
-  // --- values the game reads and writes -------------------------------------
-  float engineTorque = 2200;   // N*m at the driven wheels
-  float brakeTorque = 5000;    // N*m over all four wheels
-  float maxSpeed = 160;        // km/h; the engine stops pushing beyond it
-  float maxReverseSpeed = 35;  // km/h
-
-  // --- data (scene / prefab fields) -------------------------------------------
-  float mass = 1200;               // given to the RigidBody at creation (0: keep the body's)
-  float centerOfMassHeight = -0.25f;
-  float grip = 1.4f;
-  float suspensionStiffness = 30;
-  float suspensionDamping = 0.45f;
-  float suspensionRestLength = 0.3f;
-  float suspensionTravel = 0.25f;
-  float wheelRadius = 0.35f;
+  // --- data beyond the tuning (scene / prefab fields) ---------------------------
   float wheelBase = 2.6f;    // front-to-rear wheel distance (no visuals)
   float trackWidth = 1.6f;   // left-to-right wheel distance (no visuals)
   float wheelY = 0.0f;       // height of the suspension tops (no visuals)
-  float maxSteerAngle = 34;
-  float highSpeedSteerAngle = 9;
   float steerSpeed = 4;      // full steering lock per second (input smoothing)
-  float antiRoll = 6000;
-  float downforce = 1.2f;
-  int driveWheels = 2;       // 0 rear, 1 front, 2 all wheels
   float airControl = 3;      // rad/s^2 per unit of tilt: levels the car in the air
   float parkingBrake = 0.3f; // fraction of brakeTorque held while disabled
   bool playerControlled = true;
@@ -140,7 +129,7 @@ class VehicleController : public Component, public PhysicsStepListener {
 
   // Copies a tuning into the fields (and the body's mass / centre of mass).
   void applyTuning(const VehicleTuning& t);
-  // The same by preset name; logs an error and changes nothing when unknown.
+  // The same by tuning name; logs an error and changes nothing when unknown.
   void applyTuningNamed(const std::string& name);
 
   void onCreate() override;

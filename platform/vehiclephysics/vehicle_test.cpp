@@ -2,6 +2,9 @@
 // wheels, where the controls come from, and the follow camera.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <functional>
 #include <string>
 
@@ -46,7 +49,7 @@ float tiltDegrees(const VehicleController& car) {
   return glm::degrees(std::acos(std::clamp(up.y, -1.0f, 1.0f)));
 }
 
-const char* const kTunings[] = {"light", "truck", "sports"};
+const char* const kTunings[] = {"light", "heavy", "sport"};
 
 class Tunings : public ::testing::TestWithParam<const char*> {};
 
@@ -140,12 +143,41 @@ TEST(Tunings, FeelDifferent) {
     }
     return frames / 60.0f;
   };
-  float light = time80("light"), truck = time80("truck"), sports = time80("sports");
+  float light = time80("light"), truck = time80("heavy"), sports = time80("sport");
   EXPECT_LT(sports, light);
   EXPECT_LT(light, truck * 1.2f);
-  EXPECT_LT(VehicleTuning::find("truck")->maxSpeed, VehicleTuning::find("light")->maxSpeed);
-  EXPECT_LT(VehicleTuning::find("light")->maxSpeed, VehicleTuning::find("sports")->maxSpeed);
+  TestEngine te;
+  EXPECT_LT(VehicleTuning::find("heavy")->maxSpeed, VehicleTuning::find("light")->maxSpeed);
+  EXPECT_LT(VehicleTuning::find("light")->maxSpeed, VehicleTuning::find("sport")->maxSpeed);
   EXPECT_EQ(VehicleTuning::find("bus"), nullptr);
+}
+
+TEST(Tunings, ABadEntryIsReportedWithItsFieldAndTheOthersStayUsable) {
+  testing::TempDir content;
+  std::ofstream(std::filesystem::path(content.path) / "vehicle_tunings.json") << R"({"tunings": {
+    "kart": {"mass": 300, "maxSpeed": 90, "driveWheels": 0},
+    "typo": {"mass": 900, "maxSped": 90},
+    "wheels": {"driveWheels": 3},
+    "text": {"grip": "high"}}})";
+  TestEngine te(1, content.path);
+  const VehicleTuning* kart = VehicleTuning::find("kart");
+  ASSERT_NE(kart, nullptr);
+  EXPECT_EQ(kart->mass, 300);
+  EXPECT_EQ(kart->maxSpeed, 90);
+  EXPECT_EQ(kart->driveWheels, 0);
+  EXPECT_EQ(kart->grip, VehicleTuning{}.grip);  // left out: the default
+  for (const char* bad : {"typo", "wheels", "text"}) EXPECT_EQ(VehicleTuning::find(bad), nullptr) << bad;
+  const auto errors = te.logTexts("error");
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_NE(errors[0].find("vehicle_tunings.json: tuning 'typo', field 'maxSped': no such field"), std::string::npos)
+      << errors[0];
+  EXPECT_NE(errors[1].find("'wheels', field 'driveWheels'"), std::string::npos) << errors[1];
+  EXPECT_NE(errors[2].find("'text', field 'grip': expected a number"), std::string::npos) << errors[2];
+
+  testing::TempDir empty;
+  TestEngine none(1, empty.path);
+  EXPECT_EQ(VehicleTuning::find("light"), nullptr);
+  EXPECT_EQ(none.logTexts("error").size(), 1u);
 }
 
 TEST(Controller, TopSpeedFollowsTheLimitTheGameSets) {
@@ -475,13 +507,13 @@ TEST(Scenes, ACarBuiltFromSceneDataDrivesOverAMeshRamp) {
   EXPECT_GT(follow.currentFov(), 68);
   EXPECT_EQ(w.findByName("Cam")->getComponent<Camera>()->fieldOfView, follow.currentFov());
 
-  Value truck("truck");
+  Value truck("heavy");
   Registry::call(car, "applyTuning", &truck);
-  EXPECT_EQ(car.maxSpeed, VehicleTuning::find("truck")->maxSpeed);
-  EXPECT_EQ(car.body()->mass, VehicleTuning::find("truck")->mass);
+  EXPECT_EQ(car.maxSpeed, VehicleTuning::find("heavy")->maxSpeed);
+  EXPECT_EQ(car.body()->mass, VehicleTuning::find("heavy")->mass);
   Value bus("bus");
   Registry::call(car, "applyTuning", &bus);
-  EXPECT_EQ(car.maxSpeed, VehicleTuning::find("truck")->maxSpeed);
+  EXPECT_EQ(car.maxSpeed, VehicleTuning::find("heavy")->maxSpeed);
   EXPECT_EQ(te.logTexts("error").size(), 1u);
 }
 

@@ -654,7 +654,7 @@ def daily(vehicles):
 
 def menu_car(v):
     """A display model of a vehicle: body and wheels only (no physics)."""
-    tuning = {"truck": "heavy", "sports": "sport"}.get(v.get("tuning", "light"), v.get("tuning", "light"))
+    tuning = v.get("tuning", "light")
     handling = prefabs.TUNING.get(tuning, prefabs.TUNING["light"])
     s = prefabs.BODY_SCALE.get(tuning, 1.0)
     r = handling["wheelRadius"]

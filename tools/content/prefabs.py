@@ -37,21 +37,15 @@ def load_characters():
             [("Max", "driver_red"), ("Lena", "driver_blue"), ("Kofi", "driver_green"), ("Yuki", "driver_purple")]]
 
 
-# Handling by kind: a light quick car, a heavy torquey truck, a grippy sports car.
-TUNING = {
-    "light": dict(mass=950, engineTorque=1900, brakeTorque=3200, maxSpeed=140, maxReverseSpeed=30, grip=1.25,
-                  suspensionStiffness=28, suspensionDamping=0.4, suspensionRestLength=0.3, suspensionTravel=0.25,
-                  centerOfMassHeight=-0.2, wheelRadius=0.32, maxSteerAngle=36, highSpeedSteerAngle=10,
-                  antiRoll=4000, downforce=0.8, driveWheels=1),
-    "heavy": dict(mass=2600, engineTorque=6500, brakeTorque=12000, maxSpeed=115, maxReverseSpeed=25, grip=1.05,
-                  suspensionStiffness=20, suspensionDamping=0.35, suspensionRestLength=0.4, suspensionTravel=0.35,
-                  centerOfMassHeight=-0.1, wheelRadius=0.45, maxSteerAngle=30, highSpeedSteerAngle=8,
-                  antiRoll=16000, downforce=0.6, driveWheels=2),
-    "sport": dict(mass=1350, engineTorque=4200, brakeTorque=6500, maxSpeed=220, maxReverseSpeed=35, grip=1.7,
-                  suspensionStiffness=45, suspensionDamping=0.55, suspensionRestLength=0.22, suspensionTravel=0.16,
-                  centerOfMassHeight=-0.3, wheelRadius=0.34, maxSteerAngle=30, highSpeedSteerAngle=6,
-                  antiRoll=9000, downforce=2.2, driveWheels=0),
-}
+def load_tunings():
+    """The handling of each kind of vehicle: content/vehicle_tunings.json, the
+    file the game reads too."""
+    with open(os.path.join(CONTENT, "vehicle_tunings.json")) as f:
+        return json.load(f)["tunings"]
+
+
+TUNING = load_tunings()
+# How big each kind's body is drawn (the models only; not part of the handling).
 BODY_SCALE = {"light": 0.95, "heavy": 1.1, "sport": 1.0}
 # The car_body model's roof (its top, flat over the cabin) and how far the seated
 # driver's cap reaches above the seat: the seat goes low enough that the driver's
@@ -68,7 +62,6 @@ def vehicle_prefab(v):
     name = v["object"]
     body_mat = v.get("material", "car_red")
     tuning = v.get("tuning", "light")
-    tuning = {"truck": "heavy", "sports": "sport"}.get(tuning, tuning)
     handling = dict(TUNING.get(tuning, TUNING["light"]))
     s = BODY_SCALE.get(tuning, 1.0)
     wheel_r = handling["wheelRadius"]
