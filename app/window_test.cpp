@@ -8,6 +8,10 @@
 
 #include "engine/testing/testing.h"
 
+// Mesa and the D-Bus client it loads keep allocations alive until exit, which
+// the leak checker of a sanitizer build reports as leaks.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace sd {
 namespace {
 
