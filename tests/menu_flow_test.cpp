@@ -1,6 +1,6 @@
 // The real MainMenu scene played through from a fresh save: the paths into the
-// game, buying from the showroom, the daily calendar, and the race placeholder
-// that sends the player back to the menu.
+// game, buying from the showroom, the daily calendar, and the race path into
+// the race scene and back to the menu.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -11,6 +11,7 @@
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/testing/testing.h"
+#include "tests/scene_player.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
 #include "engine/value.h"
@@ -22,23 +23,8 @@
 namespace sd {
 namespace {
 
-struct Menu {
-  testing::TestEngine eng;
-
-  void load(const std::string& scene = "MainMenu") {
-    eng->scenes().loadNow(scene);
-    eng.frames(2);
-  }
-  GameObject* find(const std::string& path) { return eng->world().findByPath(path); }
-  bool active(const std::string& path) {
-    GameObject* o = find(path);
-    return o && o->activeInHierarchy();
-  }
-  std::string text(const std::string& path) {
-    GameObject* o = find(path);
-    Text* t = o ? o->getComponent<Text>() : nullptr;
-    return t ? t->text : "<no text at " + path + ">";
-  }
+struct Menu : testing::ScenePlayer {
+  void load(const std::string& scene = "MainMenu") { ScenePlayer::load(scene); }
   // Clicks like a player would (a dead or hidden button does nothing), then lets
   // the menu settle.
   void click(const std::string& path) {
@@ -57,14 +43,7 @@ struct Menu {
     }
     return eng->scenes().activeScene() == scene;
   }
-  std::vector<std::string> analytics() {
-    std::vector<std::string> out;
-    for (auto& line : eng->events().linesOfType("analytics")) {
-      Value v = parseJson(line);
-      if (const Value* t = v.get("text")) out.push_back(t->asString());
-    }
-    return out;
-  }
+  std::vector<std::string> analytics() { return fields("analytics", "text"); }
   Store& store() { return eng->store(); }
 };
 

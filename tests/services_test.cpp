@@ -8,6 +8,7 @@
 #include "app/script.h"
 #include "engine/audio/audio_source.h"
 #include "engine/testing/testing.h"
+#include "tests/scene_player.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/widgets.h"
 #include "engine/value.h"
@@ -20,23 +21,8 @@ namespace {
 
 const std::string kQuestion = "Canvas/PopUps/Question";
 
-struct Scene {
-  testing::TestEngine eng;
-
-  explicit Scene(const std::string& name) {
-    eng->scenes().loadNow(name);
-    eng.frames(2);
-  }
-  GameObject* find(const std::string& path) { return eng->world().findByPath(path); }
-  bool active(const std::string& path) {
-    GameObject* o = find(path);
-    return o && o->activeInHierarchy();
-  }
-  std::string text(const std::string& path) {
-    GameObject* o = find(path);
-    Text* t = o ? o->getComponent<Text>() : nullptr;
-    return t ? t->text : "<no text at " + path + ">";
-  }
+struct Scene : testing::ScenePlayer {
+  explicit Scene(const std::string& name) { load(name); }
   void click(const std::string& path) {
     ASSERT_TRUE(clickAt(*eng, path)) << path;
     eng.frames(2);
@@ -46,14 +32,6 @@ struct Scene {
     eng.frames(1);
     eng->input().setPhysicalKey(k, false);
     eng.frames(2);
-  }
-  std::vector<std::string> fields(const std::string& type, const std::string& field) {
-    std::vector<std::string> out;
-    for (auto& line : eng->events().linesOfType(type)) {
-      Value v = parseJson(line);
-      if (const Value* f = v.get(field)) out.push_back(f->isString() ? f->asString() : f->dump());
-    }
-    return out;
   }
   int forwardClicks() {
     int n = 0;
