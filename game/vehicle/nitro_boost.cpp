@@ -39,6 +39,12 @@ void emitNitro(bool on, const FollowCamera* cam) {
 
 }  // namespace
 
+void NitroBoost::onFrame() {
+  Input& in = input();
+  if (in.getKeyDown(Key::LeftShift)) onButtonDown();
+  if (in.getKeyUp(Key::LeftShift)) onButtonUp();
+}
+
 void NitroBoost::onButtonDown() {
   const NitroStyle& st = style();
   VehicleController* car = carToBoost();

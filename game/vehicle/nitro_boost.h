@@ -86,6 +86,9 @@ class NitroBoost : public Component {
   // Fills the tank and the gauge and shows the button (and the gauge). A running
   // boost drains on from the full tank.
   void resetNitro();
+  // The keyboard's nitro key (left Shift) works like holding the button, in a
+  // level and in a race alike.
+  void onFrame() override;
 
   // A boost is on (this control's own view; the controls' isNitro mirrors it).
   bool boosting() const { return run_.on; }

@@ -58,12 +58,6 @@ void NitroCustom::onEnable() {
 
 void NitroCustom::onStart() { isNitro = false; }
 
-void NitroCustom::onFrame() {
-  Input& in = input();
-  if (in.getKeyDown(Key::LeftShift)) onButtonDown();
-  if (in.getKeyUp(Key::LeftShift)) onButtonUp();
-}
-
 SD_COMPONENT(NitroCustom) {
   using N = NitroCustom;
   t.field("gas", static_cast<Ref<GameObject> N::*>(&N::gas));

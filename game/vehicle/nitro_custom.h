@@ -53,7 +53,6 @@ class NitroCustom : public NitroBoost {
 
   void onEnable() override;
   void onStart() override;
-  void onFrame() override;
 
  protected:
   const NitroStyle& style() const override;

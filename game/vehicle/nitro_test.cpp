@@ -506,6 +506,18 @@ TEST(NitroCustom1, AReleaseBeforeAnyPressLeavesTheCarAloneAndAReleaseKeepsTheTan
 // The rig camera's field of view frame by frame: the zoom-out ramp climbs in
 // steps of 5 to the boost's top of 90, the zoom-in ramp takes it down to the
 // follow camera's boost minimum and stops; after a release it stops at 55.
+TEST(NitroCustom1, TheKeyboardsNitroKeyBoostsTheRaceCarLikeTheButton) {
+  RaceNitroScene s;
+  s.te->input().setKey(Key::LeftShift, true);
+  s.te.frames(1);
+  EXPECT_TRUE(NitroCustom1::isNitro);
+  EXPECT_TRUE(s.boosted());
+  s.te->input().setKey(Key::LeftShift, false);
+  s.te.frames(1);
+  EXPECT_FALSE(NitroCustom1::isNitro);
+  EXPECT_TRUE(s.ownValuesAfterBoost());
+}
+
 TEST(NitroCustom1, TheZoomRampsStepByFivePerFrameAndStopAtTheirLimits) {
   RaceNitroScene s;
   s.te.frames(3);
