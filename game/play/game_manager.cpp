@@ -233,18 +233,12 @@ void GameManager::RewardCoins(int val) {
 }
 
 void GameManager::RewardHealth(int) {
-  if (UIManager* ui = UIManager::instance.get()) {
-    ui->UpdateStats();
-    show(ui->heartCollecter, true);
-  }
+  UIManager::showCollected(&UIManager::heartCollecter);
 }
 
 void GameManager::RewardStars(int val) {
   progress::addToCounter(store(), progress::kTotalCoins, val);
-  if (UIManager* ui = UIManager::instance.get()) {
-    ui->UpdateStats();
-    show(ui->starCollecter, true);
-  }
+  UIManager::showCollected(&UIManager::starCollecter);
 }
 
 // --- failure --------------------------------------------------------------------

@@ -183,18 +183,12 @@ void MultiLevelGameManager::RewardCoins(int val) {
 
 void MultiLevelGameManager::RewardHealth(int val) {
   progress::addToCounter(store(), progress::kTotalHealth, val);
-  if (UIManager* ui = UIManager::instance.get()) {
-    ui->UpdateStats();
-    show(ui->heartCollecter, true);
-  }
+  UIManager::showCollected(&UIManager::heartCollecter);
 }
 
 void MultiLevelGameManager::RewardStars(int val) {
   progress::addToCounter(store(), progress::kTotalCoins, val);
-  if (UIManager* ui = UIManager::instance.get()) {
-    ui->UpdateStats();
-    show(ui->starCollecter, true);
-  }
+  UIManager::showCollected(&UIManager::starCollecter);
 }
 
 SD_COMPONENT(MultiLevelGameManager) {

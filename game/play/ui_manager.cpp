@@ -65,6 +65,13 @@ void UIManager::onStart() {
   UpdateStats();
 }
 
+void UIManager::showCollected(Ref<GameObject> UIManager::*notice) {
+  UIManager* ui = instance.get();
+  if (!ui) return;
+  ui->UpdateStats();
+  if (GameObject* o = (ui->*notice).get()) o->setActive(true);
+}
+
 void UIManager::UpdateStats() {
   setText(healthObj, std::to_string(store().getInt(progress::kTotalHealth, 0)));
   setText(starsObj, std::to_string(store().getInt(progress::kTotalCoins, 0)));

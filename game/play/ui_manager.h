@@ -66,6 +66,9 @@ class UIManager : public Component {
   std::vector<int> coins{500, 600, 700, 800, 900, 1000};
 
   void UpdateStats();
+  // A pickup was paid: the live interface (if any) refreshes its counters and
+  // shows that pickup's notice (&UIManager::starCollecter or heartCollecter).
+  static void showCollected(Ref<GameObject> UIManager::*notice);
   void EnableControls();
   // Starts the countdown routine: a beep and 3, 2, 1, GO one game second apart,
   // then the driving controls.
