@@ -44,8 +44,8 @@ struct Scene {
 // The named table the benchmarks print figures for.
 const Scene kScenes[] = {
     {"light_ramps", "light", 8, 0, 0},
-    {"sports_ramps", "sports", 8, 0, 0},
-    {"truck_ramps", "truck", 8, 0, 0},
+    {"sport_ramps", "sport", 8, 0, 0},
+    {"heavy_ramps", "heavy", 8, 0, 0},
     {"light_ramps_gates", "light", 8, 20, 0},
     {"light_ramps_gates_props", "light", 8, 20, 500},
 };
@@ -74,7 +74,12 @@ void BM_DriveCourse(benchmark::State& state) {
     c.shape = ColliderShape::Sphere;
     c.isTrigger = true;
   }
-  VehicleController& car = spawnCar(w, *VehicleTuning::find(scene.tuning), {0, 0.6f, 0});
+  const VehicleTuning* tuning = VehicleTuning::find(scene.tuning);
+  if (!tuning) {
+    state.SkipWithError("no such vehicle tuning in content/vehicle_tunings.json");
+    return;
+  }
+  VehicleController& car = spawnCar(w, *tuning, {0, 0.6f, 0});
   car.gameObject().addComponent<LaneDriver>();
   te.run(5);  // up to speed
 
