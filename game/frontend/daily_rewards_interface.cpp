@@ -40,8 +40,7 @@ void DailyRewardUI::Refresh() {
 // --- the panel ---------------------------------------------------------------------
 
 GameObject* DailyRewardsInterface::entry(int i) const {
-  return i >= 0 && i < static_cast<int>(dailyRewardEntries.size()) ? dailyRewardEntries[i].get()
-                                                                   : nullptr;
+  return menu::objectAt(dailyRewardEntries, i);
 }
 
 void DailyRewardsInterface::onStart() {

@@ -83,26 +83,19 @@ struct MenuHarness {
   }
   Store& store() { return eng->store(); }
 
-  // What every coin label, and the heart label, of the menu shows. The coin
-  // labels must agree; "<disagree>" when they do not.
-  std::string coins() {
-    std::string shown;
-    for (auto& label : menu().coinsText) {
+  // What the menu's coin labels, and its heart labels, show. Every label of the
+  // kind must agree; "<disagree>" when they do not.
+  static std::string shown(const std::vector<Ref<Text>>& labels) {
+    std::string out;
+    for (auto& label : labels) {
       if (!label) return "<missing label>";
-      if (!shown.empty() && label->text != shown) return "<disagree>";
-      shown = label->text;
+      if (!out.empty() && label->text != out) return "<disagree>";
+      out = label->text;
     }
-    return shown;
+    return out;
   }
-  std::string hearts() {
-    std::string shown;
-    for (auto& label : menu().HeartText) {
-      if (!label) return "<missing label>";
-      if (!shown.empty() && label->text != shown) return "<disagree>";
-      shown = label->text;
-    }
-    return shown;
-  }
+  std::string coins() { return shown(menu().coinsText); }
+  std::string hearts() { return shown(menu().HeartText); }
   bool noCoinsShown() { return menu().insufficientCoins->activeInHierarchy(); }
   bool boughtShown() { return menu().purchasedSuccessfully->activeInHierarchy(); }
 
