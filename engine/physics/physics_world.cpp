@@ -18,6 +18,7 @@
 #include "engine/physics/bullet_ray.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/trigger_overlap.h"
 
 namespace sd {
 namespace physics_detail {
@@ -45,6 +46,9 @@ constexpr int kTagCollider = 2;
 
 // Contact-test points up to this separation count as touching.
 constexpr float kTouchSlop = 1e-3f;
+// A box trigger against a triangle mesh is decided without the exact contact
+// test when it is clearly into or clearly clear of the mesh by this much.
+constexpr float kQuickBand = 2e-3f;
 // A kinematic body whose transform jumps further than this in one step is
 // teleported rather than swept through everything in between.
 constexpr float kTeleportDistance = 5.0f;
@@ -909,6 +913,15 @@ void Impl::collectTouches(TouchMap& now) {
           if (t.owner && t.owner == x->owner) continue;
         } else if (!t.owner) {
           continue;  // a trigger of no body against static geometry
+        }
+        if (t.shape->getShapeType() == BOX_SHAPE_PROXYTYPE && x->shape &&
+            x->shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+          QuickOverlap quick = boxMeshOverlap(*static_cast<const btBoxShape*>(t.shape.get()),
+                                              ghost->getWorldTransform(),
+                                              *static_cast<const btBvhTriangleMeshShape*>(x->shape.get()),
+                                              o->getWorldTransform(), kTouchSlop, kQuickBand);
+          if (quick == QuickOverlap::Touching) addTouch(now, t, *x);
+          if (quick != QuickOverlap::Unsure) continue;
         }
         world.contactPairTest(ghost, o, test);
         if (test.any) addTouch(now, t, *x);
