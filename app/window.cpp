@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <imgui.h>
 
 #include "app/frame_stats.h"
 #include "app/options.h"
@@ -189,14 +187,6 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   if (o.renderScale > 0) renderer.setRenderScale(o.renderScale);
   UiRenderer uiRenderer;
   UiRenderer* ui = uiRenderer.init(ctx.window(), ctx.context()) ? &uiRenderer : nullptr;
-  // The UI's font atlas (some tens of milliseconds of glyph rasterising) is built
-  // on a thread while the renderer prepares the scene; the UI's first frame only
-  // uploads it.
-  std::thread fontAtlas;
-  if (ui && ImGui::GetCurrentContext()) {
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    if (!atlas->IsBuilt()) fontAtlas = std::thread([atlas] { atlas->Build(); });
-  }
   UiPictureCache frame;
 
   int w = 0, h = 0;
@@ -210,7 +200,6 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     }
   };
   prepareIfNew();
-  if (fontAtlas.joinable()) fontAtlas.join();
 
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
@@ -235,12 +224,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     ctx.swap();
     const double swapped = now();
     const double cpu = cpuSeconds();
-    if (firstFrame < 0) {
-      firstFrame = secondsSinceLaunch();
-      // The font atlas now lives in its texture: drop the processor's copies
-      // (tens of megabytes; ImGui rebuilds them should it ever need them).
-      if (ui && ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->ClearTexData();
-    }
+    if (firstFrame < 0) firstFrame = secondsSinceLaunch();
     if (complete < 0 && watch.bannerShown) complete = secondsSinceLaunch();
     pacer.frameCost(cpu - cpuAtSwap);
     cpuAtSwap = cpu;
