@@ -18,6 +18,7 @@
 #include "engine/gfx/camera.h"
 #include "engine/gfx/render_settings.h"
 #include "game/services/settings_file.h"
+#include "render/driver_memory.h"
 #include "render/frame_pacing.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
@@ -153,6 +154,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     return 1;
   }
   SDL_DisableScreenSaver();
+  releaseIdleDriverCode();  // the compiler library as loaded; the renderer reads back what it runs
   // First pixels at once, in the scene's sky colour (the game's dark blue while
   // the scene is still to load), while the scene loads and the renderer gets
   // ready (shaders, uploads, the font atlas); the scene's first frame follows.
@@ -197,6 +199,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
       renderer.prepare(engine.world());
+      releaseIdleDriverCode();
     }
   };
   prepareIfNew();

@@ -178,9 +178,20 @@ struct BodyRec {
   }
 };
 
+// Bullet's default pools hold 4096 contact manifolds and 4096 collision
+// algorithms, about 4 MB written through at start; a scene of the game keeps a
+// few hundred touching pairs at most, and a pool that runs out falls back to the
+// heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 struct Impl {
   explicit Impl(Engine& e)
-      : engine(e), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+      : engine(e), config(poolSizes()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
     dispatcher.setNearCallback(onlyContactPairs);
     world.setGravity(btVector3(0, -9.81f, 0));
