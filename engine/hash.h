@@ -1,6 +1,6 @@
 // FNV-1a over raw bytes: a quick 64-bit fingerprint of plain data, used to tell
-// whether what a frame shows changed (the 3D view, the UI), and its 32-bit form
-// for the checksum of saved files. Not for security.
+// whether what a frame shows changed (the 3D view, the UI), and the 32-bit form
+// that saved files carry as their checksum. Not for security.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +29,8 @@ struct Fnv1a {
   uint64_t value() const { return h == 0 ? 1 : h; }
 };
 
-// The 32-bit FNV-1a of `n` bytes (a saved file's checksum: keep it as it is, or
-// files already written no longer read).
+// The 32-bit FNV-1a of a block of bytes: the checksum of saved files (ghosts),
+// so it must stay exactly this for files already on disk to read.
 inline uint32_t fnv1a32(const void* p, size_t n) {
   auto* b = static_cast<const unsigned char*>(p);
   uint32_t h = 2166136261u;
