@@ -430,10 +430,12 @@ struct Renderer::Impl {
     pendingTextures.clear();
   }
 
+  // Textures for every renderer, shown or not; vertex buffers only for those shown
+  // now (the others upload when first drawn: the race's three other tracks never are).
   void prepareRenderer(MeshRenderer& r) {
-    const GpuMesh* g = meshFor(r.mesh);
-    if (!g) return;
-    for (size_t i = 0; i < g->subs.size(); ++i) textureFor(r.drawMaterial(static_cast<int>(i)).texture);
+    if (!r.mesh || r.mesh->indices.empty()) return;
+    if (r.gameObject().activeInHierarchy()) meshFor(r.mesh);
+    for (size_t i = 0; i < r.mesh->subMeshes.size(); ++i) textureFor(r.drawMaterial(static_cast<int>(i)).texture);
   }
 
   static InstanceData instanceOf(const glm::mat4& model, const Material& m, bool receiveShadows) {
@@ -1001,9 +1003,8 @@ struct Renderer::Impl {
     fogExp2 = rs.fog && rs.fogDensity > 0;
     std::set<std::pair<Shading, GLuint>> opaque, see;
     for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) {
-      const GpuMesh* g = meshFor(r->mesh);
-      if (!g) continue;
-      for (size_t i = 0; i < g->subs.size(); ++i) {
+      if (!r->mesh || r->mesh->indices.empty()) continue;
+      for (size_t i = 0; i < r->mesh->subMeshes.size(); ++i) {
         const Material& m = r->drawMaterial(static_cast<int>(i));
         const GLuint tex = textureFor(m.texture);
         const std::pair<Shading, GLuint> use{shadingOf(m, tex != white), tex};
