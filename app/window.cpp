@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <imgui.h>
 
 #include "app/frame_stats.h"
 #include "app/options.h"
@@ -20,6 +18,7 @@
 #include "engine/gfx/camera.h"
 #include "engine/gfx/render_settings.h"
 #include "game/services/settings_file.h"
+#include "render/driver_memory.h"
 #include "render/frame_pacing.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
@@ -155,6 +154,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     return 1;
   }
   SDL_DisableScreenSaver();
+  releaseIdleDriverCode();  // the compiler library as loaded; the renderer reads back what it runs
   // First pixels at once, in the scene's sky colour (the game's dark blue while
   // the scene is still to load), while the scene loads and the renderer gets
   // ready (shaders, uploads, the font atlas); the scene's first frame follows.
@@ -189,14 +189,6 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   if (o.renderScale > 0) renderer.setRenderScale(o.renderScale);
   UiRenderer uiRenderer;
   UiRenderer* ui = uiRenderer.init(ctx.window(), ctx.context()) ? &uiRenderer : nullptr;
-  // The UI's font atlas (some tens of milliseconds of glyph rasterising) is built
-  // on a thread while the renderer prepares the scene; the UI's first frame only
-  // uploads it.
-  std::thread fontAtlas;
-  if (ui && ImGui::GetCurrentContext()) {
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    if (!atlas->IsBuilt()) fontAtlas = std::thread([atlas] { atlas->Build(); });
-  }
   UiPictureCache frame;
 
   int w = 0, h = 0;
@@ -207,10 +199,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
       renderer.prepare(engine.world());
+      releaseIdleDriverCode();
     }
   };
   prepareIfNew();
-  if (fontAtlas.joinable()) fontAtlas.join();
 
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
@@ -238,12 +230,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       ctx.swap();
     const double swapped = now();
     const double cpu = cpuSeconds();
-    if (firstFrame < 0) {
-      firstFrame = secondsSinceLaunch();
-      // The font atlas now lives in its texture: drop the processor's copies
-      // (tens of megabytes; ImGui rebuilds them should it ever need them).
-      if (ui && ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->ClearTexData();
-    }
+    if (firstFrame < 0) firstFrame = secondsSinceLaunch();
     if (complete < 0 && watch.bannerShown) complete = secondsSinceLaunch();
     pacer.frameCost(cpu - cpuAtSwap);
     cpuAtSwap = cpu;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "engine/gfx/texture_table.h"
 #include "engine/gfx/water_surface.h"
 #include "engine/testing/testing.h"
+#include "render/driver_memory.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/offscreen.h"
@@ -176,6 +178,30 @@ TEST_F(RenderTest, EveryShadingVariantShowsItsMaterial) {
     else EXPECT_LT(hi - lo, 24) << c.material;
     box.gameObject().setActive(false);
   }
+}
+
+// The compiler library's code pages are handed back after loading and after each
+// scene's warm-up: what compiles later reads them again and draws the same.
+TEST_F(RenderTest, ShadersCompiledAfterTheCompilerCodeIsReleasedStillDraw) {
+  add("box", "unlit_red", {0, 0, 0});
+  frame();
+  const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const size_t released = releaseIdleDriverCode();
+  if (name && std::strstr(name, "llvmpipe")) {
+    EXPECT_GT(released, 0u);
+  }
+  // Exponential fog and a glossy lit surface: program variants no frame here used yet.
+  settings->fog = true;
+  settings->fogDensity = 0.0005f;
+  sun({30, 20, 0}).shadows = false;
+  add("box", "car_red", {0, 0, 0}, glm::vec3(3));
+  frame();
+  Rgb mid = at(W / 2, H / 2);
+  EXPECT_GT(mid.r, mid.b + 60) << mid.r << " " << mid.g << " " << mid.b;
+  EXPECT_TRUE(near(at(2, 2), skyRgb, 24));
+  releaseIdleDriverCode();  // twice in a row is harmless
+  frame();
+  EXPECT_TRUE(near(at(W / 2, H / 2), mid, 2));
 }
 
 TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,6 +47,11 @@ struct FontSet {
   }
 };
 
+std::vector<char> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 ImVec2 toIm(glm::vec2 v) { return {v.x, v.y}; }
 ImU32 toCol(glm::vec4 c) {
   c = glm::clamp(c, glm::vec4(0), glm::vec4(1));
@@ -59,6 +66,8 @@ struct UiRenderer::Impl {
   ImGuiContext* ctx = nullptr;
   bool sdlBackend = false, glBackend = false, inFrame = false;
   FontSet regular, bold;
+  GLuint fontTexture = 0;
+  std::vector<std::vector<char>> faces;  // the font files, until the atlas is baked
   std::unordered_map<std::string, GLuint> icons;
   std::unordered_set<std::string> warned;
   std::vector<std::string> overlay;
@@ -67,6 +76,7 @@ struct UiRenderer::Impl {
   float k = 1;                    // engine screen pixels to ImGui display units
 
   void loadFonts();
+  void uploadFonts();
   std::optional<GLuint> icon(const std::string& name);
   std::optional<UiTexture> texture(const std::string& name);
   void drawPolygon(ImDrawList* dl, const std::vector<glm::vec2>& localPts, const UiRect& uvRect,
@@ -87,24 +97,55 @@ void UiRenderer::Impl::loadFonts() {
     regular.fonts = bold.fonts = {f};
     return;
   }
+  // Each face is read once and shared by its sizes (the atlas would otherwise keep
+  // a copy of the file per size); the files are let go once the atlas is baked.
   for (int b = 0; b < 2; ++b) {
     std::string file = dir + (b ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-    if (b && !std::filesystem::exists(file)) {
-      bold = regular;
-      break;
-    }
+    std::vector<char> data = readFile(file);
+    if (data.empty()) break;  // no bold face: the regular one stands in
+    faces.push_back(std::move(data));
     for (float px : kFontSizes) {
       ImFontConfig cfg;
+      cfg.FontDataOwnedByAtlas = false;
       cfg.OversampleH = px < 30 ? 2 : 1;  // big glyphs need no sub-pixel oversampling
       cfg.OversampleV = 1;
       cfg.PixelSnapH = true;
-      ImFont* f = io.Fonts->AddFontFromFileTTF(file.c_str(), px, &cfg, kGlyphRanges);
+      ImFont* f = io.Fonts->AddFontFromMemoryTTF(faces.back().data(), static_cast<int>(faces.back().size()), px,
+                                                 &cfg, kGlyphRanges);
       if (f) (b ? bold : regular).fonts.push_back(f);
     }
   }
   if (regular.fonts.empty()) regular.fonts = {io.Fonts->AddFontDefault()};
   if (bold.fonts.empty()) bold = regular;
   io.FontDefault = regular.pick(18);
+  // Rows only as tall as the glyphs need, not rounded up to a power of two.
+  io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+}
+
+// The atlas is coverage only: one byte a texel, read as white with that alpha,
+// which is what ImGui's own four-byte upload holds, at a quarter of the memory.
+// Baked here, before the scene's shaders compile, so that the two peaks of
+// scratch memory never meet.
+void UiRenderer::Impl::uploadFonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+  io.Fonts->ClearInputData();
+  faces.clear();
+  glGenTextures(1, &fontTexture);
+  glBindTexture(GL_TEXTURE_2D, fontTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+  io.Fonts->ClearTexData();  // the texture holds it now
 }
 
 // Icons are rasterised on first use: a scene shows only a few of them.
@@ -309,6 +350,17 @@ bool UiRenderer::init(SDL_Window* window, void* glContext) {
     shutdown();
     return false;
   }
+  // The backend's device objects are made now, against a stand-in atlas, so that it
+  // never expands the real one to four bytes a texel; its stand-in texture goes at once.
+  {
+    ImFontAtlas standIn;
+    ImFontAtlas* fonts = io.Fonts;
+    io.Fonts = &standIn;
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts = fonts;
+  }
+  m.uploadFonts();
   return true;
 }
 
@@ -394,12 +446,15 @@ void UiRenderer::shutdown() {
   m.inFrame = false;
   for (auto& [name, tex] : m.icons) glDeleteTextures(1, &tex);
   m.icons.clear();
+  if (m.fontTexture) glDeleteTextures(1, &m.fontTexture);
+  m.fontTexture = 0;
   if (m.glBackend) ImGui_ImplOpenGL3_Shutdown();
   if (m.sdlBackend) ImGui_ImplSDL2_Shutdown();
   m.glBackend = m.sdlBackend = false;
   ImGui::DestroyContext(m.ctx);
   m.ctx = nullptr;
   m.regular = m.bold = {};
+  m.faces.clear();
   m.warned.clear();
   m.overlay.clear();
 }
