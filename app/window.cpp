@@ -221,6 +221,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   double last = now(), lastSwap = last, cpuAtSwap = cpuSeconds();
   int exitCode = 0;
   glm::mat4 lastView(0.0f);
+  bool loadingShown = false;  // a frame drawn since the pending scene load began
 
   // Shows the frame drawn last and books its time; true when the benchmark is done.
   auto present = [&]() -> bool {
@@ -318,7 +319,12 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     signals.cameraStill = view == lastView;
     signals.viewPrint = [&] { return renderer.viewPrint(engine, w, h); };
     lastView = view;
-    if (pacer.shouldDraw(engine, signals, frameStart) &&
+    // While a scene loads, the frame showing the loading panel is drawn once and
+    // then held: the load's few frames go to the load, not to redrawing the old scene.
+    const bool loading = engine.scenes().loading();
+    if (!loading) loadingShown = false;
+    const bool holdForLoad = loading && loadingShown && !signals.mustDraw;
+    if (!holdForLoad && pacer.shouldDraw(engine, signals, frameStart) &&
         frame.draw(engine, renderer, ui, w, h, o.pace && !mustDraw && !shot.due(engine),
                    overlay.text(renderer, pacer.reason()))) {
       mustDraw = false;
@@ -327,6 +333,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       // which runs meanwhile.
       glFlush();
       pending = true;
+      loadingShown = loading;
     }
 
     // The engine's real time: the wall clock, or the sum of fixed steps. A run

@@ -53,7 +53,7 @@ void removeVideoHandler(UIManager* ui, void (UIManager::*handler)()) { rewarded:
 void UIManager::onCreate() { instance.claim(this); }
 
 void UIManager::onEnable() {
-  if (GameManager* gm = GameManager::instance.get()) gm->isPaused = false;
+  if (GameManager* gm = GameManager::instance.get()) gm->advance(LevelEvent::Resume);
 }
 
 void UIManager::onStart() {
@@ -106,7 +106,7 @@ Routine UIManager::countdown() {
 void UIManager::onPaused() {
   engine().setTimeScale(0);
   show(pausePanel, true);
-  if (GameManager* gm = GameManager::instance.get()) gm->isPaused = true;
+  if (GameManager* gm = GameManager::instance.get()) gm->advance(LevelEvent::Pause);
   if (GetIn_OutController* c = GetIn_OutController::instance.get()) show(c->carUI, false);
   muteLevelSounds(true);
   requestInterstitial(kPausePlacement);
@@ -115,7 +115,7 @@ void UIManager::onPaused() {
 void UIManager::onResume() {
   engine().setTimeScale(1);
   show(pausePanel, false);
-  if (GameManager* gm = GameManager::instance.get()) gm->isPaused = false;
+  if (GameManager* gm = GameManager::instance.get()) gm->advance(LevelEvent::Resume);
   muteLevelSounds(false);
 }
 
