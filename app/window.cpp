@@ -225,7 +225,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
 
   // Shows the frame drawn last and books its time; true when the benchmark is done.
   auto present = [&]() -> bool {
-    ctx.swap();
+    if (frame.showsRegions())
+      ctx.showRegions(frame.regions());
+    else
+      ctx.swap();
     const double swapped = now();
     const double cpu = cpuSeconds();
     if (firstFrame < 0) firstFrame = secondsSinceLaunch();
@@ -326,7 +329,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     const bool holdForLoad = loading && loadingShown && !signals.mustDraw;
     if (!holdForLoad && pacer.shouldDraw(engine, signals, frameStart) &&
         frame.draw(engine, renderer, ui, w, h, o.pace && !mustDraw && !shot.due(engine),
-                   overlay.text(renderer, pacer.reason()))) {
+                   overlay.text(renderer, pacer.reason()), ctx.canShowRegions())) {
       mustDraw = false;
       if (shot.due(engine) && !shot.take(engine, w, h)) exitCode = 1;
       // Start the rasteriser on this frame; it is shown after the next tick,
