@@ -199,6 +199,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
       renderer.prepare(engine.world());
+      frame.destroy();  // the last scene's kept pictures; made again when needed
       releaseIdleDriverCode();
     }
   };

@@ -1493,6 +1493,9 @@ void Renderer::prepare(World& world) {
   GLint output = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &output);
   d.warmUp(world, output);
+  // The last scene's kept picture (a menu's standing view) is of no use to this
+  // one: made again when a view stands still.
+  Impl::freeTarget(d.scene);
 }
 
 void Renderer::startTextures(World& world) { impl_->startTextures(world); }
