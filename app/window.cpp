@@ -199,6 +199,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
       renderer.prepare(engine.world());
+      frame.destroy();  // the last scene's kept pictures; made again when needed
       releaseIdleDriverCode();
     }
   };
@@ -221,10 +222,14 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   double last = now(), lastSwap = last, cpuAtSwap = cpuSeconds();
   int exitCode = 0;
   glm::mat4 lastView(0.0f);
+  bool loadingShown = false;  // a frame drawn since the pending scene load began
 
   // Shows the frame drawn last and books its time; true when the benchmark is done.
   auto present = [&]() -> bool {
-    ctx.swap();
+    if (frame.showsRegions())
+      ctx.showRegions(frame.regions());
+    else
+      ctx.swap();
     const double swapped = now();
     const double cpu = cpuSeconds();
     if (firstFrame < 0) firstFrame = secondsSinceLaunch();
@@ -318,15 +323,21 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     signals.cameraStill = view == lastView;
     signals.viewPrint = [&] { return renderer.viewPrint(engine, w, h); };
     lastView = view;
-    if (pacer.shouldDraw(engine, signals, frameStart) &&
+    // While a scene loads, the frame showing the loading panel is drawn once and
+    // then held: the load's few frames go to the load, not to redrawing the old scene.
+    const bool loading = engine.scenes().loading();
+    if (!loading) loadingShown = false;
+    const bool holdForLoad = loading && loadingShown && !signals.mustDraw;
+    if (!holdForLoad && pacer.shouldDraw(engine, signals, frameStart) &&
         frame.draw(engine, renderer, ui, w, h, o.pace && !mustDraw && !shot.due(engine),
-                   overlay.text(renderer, pacer.reason()))) {
+                   overlay.text(renderer, pacer.reason()), ctx.canShowRegions())) {
       mustDraw = false;
       if (shot.due(engine) && !shot.take(engine, w, h)) exitCode = 1;
       // Start the rasteriser on this frame; it is shown after the next tick,
       // which runs meanwhile.
       glFlush();
       pending = true;
+      loadingShown = loading;
     }
 
     // The engine's real time: the wall clock, or the sum of fixed steps. A run

@@ -77,7 +77,7 @@ class StartHold {
 void UIManager::onCreate() { instance.claim(this); }
 
 void UIManager::onEnable() {
-  if (GameManager* gm = GameManager::instance.get()) gm->isPaused = false;
+  if (GameManager* gm = GameManager::instance.get()) gm->advance(LevelEvent::Resume);
 }
 
 void UIManager::onStart() {
@@ -132,7 +132,7 @@ Routine UIManager::countdown() {
 void UIManager::onPaused() {
   engine().setTimeScale(0);
   show(pausePanel, true);
-  if (GameManager* gm = GameManager::instance.get()) gm->isPaused = true;
+  if (GameManager* gm = GameManager::instance.get()) gm->advance(LevelEvent::Pause);
   if (GetIn_OutController* c = GetIn_OutController::instance.get()) show(c->carUI, false);
   muteLevelSounds(true);
   requestInterstitial(kPausePlacement);
@@ -141,7 +141,7 @@ void UIManager::onPaused() {
 void UIManager::onResume() {
   engine().setTimeScale(1);
   show(pausePanel, false);
-  if (GameManager* gm = GameManager::instance.get()) gm->isPaused = false;
+  if (GameManager* gm = GameManager::instance.get()) gm->advance(LevelEvent::Resume);
   muteLevelSounds(false);
 }
 

@@ -109,20 +109,20 @@ TEST(UIManager, PauseAndResume) {
   lv.ui().onPaused();
   EXPECT_EQ(lv.engine().clock().timeScale(), 0.0f);
   EXPECT_TRUE(lv.active("Canvas/HUD/Pause"));
-  EXPECT_TRUE(lv.gm().isPaused);
+  EXPECT_TRUE(lv.gm().isPaused());
   EXPECT_TRUE(music->mute);
   EXPECT_TRUE(water->mute);
   lv.ui().onResume();
   EXPECT_EQ(lv.engine().clock().timeScale(), 1.0f);
   EXPECT_FALSE(lv.active("Canvas/HUD/Pause"));
-  EXPECT_FALSE(lv.gm().isPaused);
+  EXPECT_FALSE(lv.gm().isPaused());
   EXPECT_FALSE(music->mute);
   EXPECT_FALSE(water->mute);
   // The HUD coming back (after the completion screen) clears a stale pause flag.
-  lv.gm().isPaused = true;
+  lv.gm().advance(LevelEvent::Pause);
   lv.obj("Canvas/HUD").setActive(false);
   lv.obj("Canvas/HUD").setActive(true);
-  EXPECT_FALSE(lv.gm().isPaused);
+  EXPECT_FALSE(lv.gm().isPaused());
 }
 
 TEST(UIManager, LeavingButtonsGoThroughTheLoadingScreen) {
