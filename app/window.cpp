@@ -307,6 +307,9 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     engine.tick(dt);
     if (engine.quitRequested()) break;
     syncCursor(engine);  // the pointer hidden or locked by the game (CursorLockHide)
+    // A scene on its way: its textures are made on worker threads as soon as its
+    // objects exist, while the load's last frames run.
+    if (engine.scenes().loading()) renderer.startTextures(engine.world());
     prepareIfNew();
     // The frame drawn last time was rasterised while this tick ran: show it now.
     if (pending) {
