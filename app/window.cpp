@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <imgui.h>
 
 #include "app/frame_stats.h"
 #include "app/options.h"
@@ -20,6 +18,7 @@
 #include "engine/gfx/camera.h"
 #include "engine/gfx/render_settings.h"
 #include "game/services/settings_file.h"
+#include "render/driver_memory.h"
 #include "render/frame_pacing.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
@@ -155,6 +154,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     return 1;
   }
   SDL_DisableScreenSaver();
+  releaseIdleDriverCode();  // the compiler library as loaded; the renderer reads back what it runs
   // First pixels at once, in the scene's sky colour (the game's dark blue while
   // the scene is still to load), while the scene loads and the renderer gets
   // ready (shaders, uploads, the font atlas); the scene's first frame follows.
@@ -169,7 +169,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     ctx.swap();
   }
   const double firstPixels = secondsSinceLaunch();
+  UiRenderer uiRenderer;  // its font atlas bakes on a thread while the scene loads
+  UiRenderer* ui = uiRenderer.init(ctx.window(), ctx.context()) ? &uiRenderer : nullptr;
   if (o.loadScene && !o.loadScene()) {
+    uiRenderer.shutdown();
     ctx.destroy();
     SDL_EnableScreenSaver();
     return 1;
@@ -187,16 +190,9 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   // A software rasteriser pays as much to scale a smaller picture up as it saves
   // drawing it: the 3D view is drawn at full resolution unless asked otherwise.
   if (o.renderScale > 0) renderer.setRenderScale(o.renderScale);
-  UiRenderer uiRenderer;
-  UiRenderer* ui = uiRenderer.init(ctx.window(), ctx.context()) ? &uiRenderer : nullptr;
-  // The UI's font atlas (some tens of milliseconds of glyph rasterising) is built
-  // on a thread while the renderer prepares the scene; the UI's first frame only
-  // uploads it.
-  std::thread fontAtlas;
-  if (ui && ImGui::GetCurrentContext()) {
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    if (!atlas->IsBuilt()) fontAtlas = std::thread([atlas] { atlas->Build(); });
-  }
+  // Uploaded before the scene's shaders compile, so that the two peaks of scratch
+  // memory never meet.
+  if (ui) ui->finishFonts();
   UiPictureCache frame;
 
   int w = 0, h = 0;
@@ -207,10 +203,11 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
       renderer.prepare(engine.world());
+      frame.destroy();  // the last scene's kept pictures; made again when needed
+      releaseIdleDriverCode();
     }
   };
   prepareIfNew();
-  if (fontAtlas.joinable()) fontAtlas.join();
 
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
@@ -229,18 +226,17 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   double last = now(), lastSwap = last, cpuAtSwap = cpuSeconds();
   int exitCode = 0;
   glm::mat4 lastView(0.0f);
+  bool loadingShown = false;  // a frame drawn since the pending scene load began
 
   // Shows the frame drawn last and books its time; true when the benchmark is done.
   auto present = [&]() -> bool {
-    ctx.swap();
+    if (frame.showsRegions())
+      ctx.showRegions(frame.regions());
+    else
+      ctx.swap();
     const double swapped = now();
     const double cpu = cpuSeconds();
-    if (firstFrame < 0) {
-      firstFrame = secondsSinceLaunch();
-      // The font atlas now lives in its texture: drop the processor's copies
-      // (tens of megabytes; ImGui rebuilds them should it ever need them).
-      if (ui && ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->ClearTexData();
-    }
+    if (firstFrame < 0) firstFrame = secondsSinceLaunch();
     if (complete < 0 && watch.bannerShown) complete = secondsSinceLaunch();
     pacer.frameCost(cpu - cpuAtSwap);
     cpuAtSwap = cpu;
@@ -315,6 +311,9 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     engine.tick(dt);
     if (engine.quitRequested()) break;
     syncCursor(engine);  // the pointer hidden or locked by the game (CursorLockHide)
+    // A scene on its way: its textures are made on worker threads as soon as its
+    // objects exist, while the load's last frames run.
+    if (engine.scenes().loading()) renderer.startTextures(engine.world());
     prepareIfNew();
     // The frame drawn last time was rasterised while this tick ran: show it now.
     if (pending) {
@@ -331,15 +330,21 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     signals.cameraStill = view == lastView;
     signals.viewPrint = [&] { return renderer.viewPrint(engine, w, h); };
     lastView = view;
-    if (pacer.shouldDraw(engine, signals, frameStart) &&
+    // While a scene loads, the frame showing the loading panel is drawn once and
+    // then held: the load's few frames go to the load, not to redrawing the old scene.
+    const bool loading = engine.scenes().loading();
+    if (!loading) loadingShown = false;
+    const bool holdForLoad = loading && loadingShown && !signals.mustDraw;
+    if (!holdForLoad && pacer.shouldDraw(engine, signals, frameStart) &&
         frame.draw(engine, renderer, ui, w, h, o.pace && !mustDraw && !shot.due(engine),
-                   overlay.text(renderer, pacer.reason()))) {
+                   overlay.text(renderer, pacer.reason()), ctx.canShowRegions())) {
       mustDraw = false;
       if (shot.due(engine) && !shot.take(engine, w, h)) exitCode = 1;
       // Start the rasteriser on this frame; it is shown after the next tick,
       // which runs meanwhile.
       glFlush();
       pending = true;
+      loadingShown = loading;
     }
 
     // The engine's real time: the wall clock, or the sum of fixed steps. A run

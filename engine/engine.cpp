@@ -72,6 +72,12 @@ void Engine::tick(double realDt) {
   input_.endFrame();
 }
 
+uint64_t Engine::visibleStamp() {
+  Use use(*this);
+  for (auto& probe : visibleProbes_) probe();
+  return visibleMarks_ + world_.latestTransformStamp();
+}
+
 void Engine::run(double seconds, double dt) {
   double end = clock_.realTime() + seconds - 1e-9;
   while (clock_.realTime() < end && !quitRequested_) tick(dt);

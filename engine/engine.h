@@ -90,11 +90,16 @@ class Engine {
   // whether a frame is worth drawing. The stamp changes whenever a transform is
   // created, moved or re-parented, an object is shown or hidden, a component is
   // enabled or disabled, the time scale changes, or the UI's layout or graphics
-  // change (the UI system looks each frame); so new components that move things
+  // change (the UI system looks when asked); so new components that move things
   // are seen with no extra work. Components whose look changes by other means
   // (waves and particles moving with game time) call markVisibleChange().
-  uint64_t visibleStamp() const { return visibleMarks_ + world_.latestTransformStamp(); }
+  // Looks that cost work to watch (the UI's) are taken when the stamp is asked
+  // for, so a run nobody draws (headless) never pays for them.
+  uint64_t visibleStamp();
   void markVisibleChange() { ++visibleMarks_; }
+  // A look taken by visibleStamp() before it answers (it calls markVisibleChange
+  // when what it watches changed since it last looked).
+  void addVisibleProbe(std::function<void()> probe) { visibleProbes_.push_back(std::move(probe)); }
 
   Clock& clock() { return clock_; }
   Scheduler& scheduler() { return scheduler_; }
@@ -196,7 +201,7 @@ class Engine {
   Random random_;
   std::unique_ptr<Store> store_;
   PhysicsStepper* physics_ = nullptr;
-  std::vector<std::function<void()>> startHooks_, endHooks_;
+  std::vector<std::function<void()>> startHooks_, endHooks_, visibleProbes_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::type_index> serviceOrder_;
   std::unordered_map<std::type_index, HandleId> instances_;

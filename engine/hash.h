@@ -1,5 +1,6 @@
 // FNV-1a over raw bytes: a quick 64-bit fingerprint of plain data, used to tell
-// whether what a frame shows changed (the 3D view, the UI). Not for security.
+// whether what a frame shows changed (the 3D view, the UI), and the 32-bit form
+// that saved files carry as their checksum. Not for security.
 #pragma once
 
 #include <cstddef>
@@ -27,5 +28,14 @@ struct Fnv1a {
   // Never 0, so 0 can mean "no fingerprint".
   uint64_t value() const { return h == 0 ? 1 : h; }
 };
+
+// The 32-bit FNV-1a of a block of bytes: the checksum of saved files (ghosts),
+// so it must stay exactly this for files already on disk to read.
+inline uint32_t fnv1a32(const void* p, size_t n) {
+  auto* b = static_cast<const unsigned char*>(p);
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 16777619u;
+  return h;
+}
 
 }  // namespace sd

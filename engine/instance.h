@@ -16,7 +16,7 @@
 //     static constexpr Instance<LevelSelectionHandler, InstanceRule::FirstLive> instance{};
 //   };
 //
-//   GameManager::instance.get()  GameManager::instance->isPaused  if (GameManager::instance)
+//   GameManager::instance.get()  GameManager::instance->isPaused()  if (GameManager::instance)
 //
 // Instance rules (one per class, chosen where the class declares its instance):
 // - LastCreated: every claim takes the slot; claiming while another live one

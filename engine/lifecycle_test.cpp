@@ -50,6 +50,35 @@ Recorder& addRecorder(GameObject& o, const std::string& id) {
   return ref;
 }
 
+// Passes skip components with no code for them; these have code however it is declared.
+class FrameOnly : public Component {
+ public:
+  void onFrame() override { gLog->push_back("base.frame"); }
+};
+class FromBase : public FrameOnly {};  // inherits FrameOnly's onFrame
+class PrivateLate : public Component {
+  void onLateFrame() override { gLog->push_back("private.late"); }
+};
+SD_COMPONENT(FromBase) {}
+
+TEST_F(Lifecycle, PassesReachHooksInheritedOrPrivateAndKeepTheOrder) {
+  GameObject& a = eng->world().create("A");
+  addRecorder(a, "first");
+  a.addComponent<FromBase>();
+  a.addComponent<PrivateLate>();
+  a.addComponent<Component>();  // nothing to run
+  addRecorder(a, "last");
+  // The same through the registry, as scenes make components.
+  GameObject& b = eng->world().create("B");
+  b.attach(Registry::get().find("FromBase")->create(), typeid(FromBase));
+  eng.frames(1);
+  log.clear();
+  eng.frames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"first.physics", "last.physics", "first.frame", "base.frame",
+                                           "last.frame", "base.frame", "first.late", "private.late",
+                                           "last.late"}));
+}
+
 TEST_F(Lifecycle, OneFrameRunsHooksInOrder) {
   GameObject& a = eng->world().create("A");
   addRecorder(a, "a");

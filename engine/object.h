@@ -17,10 +17,12 @@
 // that are active-and-enabled.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -34,6 +36,10 @@ class Collider;
 class Component;
 class World;
 struct TypeInfo;
+namespace detail {
+template <class T>
+constexpr uint8_t passesOf();
+}  // namespace detail
 
 class GameObject : public HandleTarget {
  public:
@@ -80,6 +86,7 @@ class GameObject : public HandleTarget {
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->setPasses(detail::passesOf<T>());
     T& ref = *c;
     attach(std::move(c), typeid(T));
     return ref;
@@ -144,7 +151,7 @@ class Component : public HandleTarget {
  public:
   Component() = default;
   // Copies are fresh components: same field values, no engine state.
-  Component(const Component& o) : HandleTarget(), enabled_(o.enabled_) {}
+  Component(const Component& o) : HandleTarget(), enabled_(o.enabled_), passes_(o.passes_) {}
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
@@ -202,6 +209,14 @@ class Component : public HandleTarget {
   }
   void cancelInvoke();
 
+  // The frame passes (onPhysicsStep, onFrame, onLateFrame) this component's type
+  // has code for: a pass skips components that would only run the empty default.
+  // Set from the type where it is made (addComponent, the registry); all of them
+  // for a component made any other way.
+  enum Pass : uint8_t { kPhysicsPass = 1, kFramePass = 2, kLatePass = 4, kAllPasses = 7 };
+  uint8_t passes() const { return passes_; }
+  void setPasses(uint8_t p) { passes_ = p; }
+
  private:
   friend class GameObject;
   friend class World;
@@ -218,7 +233,31 @@ class Component : public HandleTarget {
   bool live_ = false;        // active-and-enabled
   bool inLiveList_ = false;  // still in the world's live list (compacted lazily)
   bool destroyed_ = false;
+  uint8_t passes_ = kAllPasses;
 };
+
+namespace detail {
+// Whether T (or a class between Component and T) declares the hook, read from
+// the type of &T::hook: a hook only inherited from Component names Component.
+// A hook declared where it cannot be seen from here counts as declared.
+#define SD_DECLARES_HOOK(hook)                                                        \
+  template <class T>                                                                  \
+  constexpr bool declares_##hook() {                                                  \
+    if constexpr (requires { &T::hook; })                                             \
+      return !std::is_same_v<decltype(&T::hook), void (Component::*)()>;              \
+    else                                                                              \
+      return true;                                                                    \
+  }
+SD_DECLARES_HOOK(onPhysicsStep)
+SD_DECLARES_HOOK(onFrame)
+SD_DECLARES_HOOK(onLateFrame)
+#undef SD_DECLARES_HOOK
+template <class T>
+constexpr uint8_t passesOf() {
+  return (declares_onPhysicsStep<T>() ? Component::kPhysicsPass : 0) |
+         (declares_onFrame<T>() ? Component::kFramePass : 0) | (declares_onLateFrame<T>() ? Component::kLatePass : 0);
+}
+}  // namespace detail
 
 // A stable per-method identity: the address of a static local per instantiation.
 // (Member pointers cannot be cast to void*; one tag object per distinct method value.)

@@ -346,10 +346,16 @@ class Registry {
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->type = typeid(T);
-    info->create = [] { return std::make_unique<T>(); };
+    info->create = [] {
+      auto c = std::make_unique<T>();
+      c->setPasses(detail::passesOf<T>());
+      return c;
+    };
     if constexpr (std::is_copy_constructible_v<T>) {
       info->clone = [](const Component& c) {
-        return std::make_unique<T>(static_cast<const T&>(c));
+        auto copy = std::make_unique<T>(static_cast<const T&>(c));
+        copy->setPasses(detail::passesOf<T>());
+        return copy;
       };
     }
     TypeBuilder<T> b(*info);

@@ -217,6 +217,9 @@ void World::clear(bool keepSurvivors) {
     objects_.clear();
     roots_.clear();
     live_.clear();
+    livePhysics_.clear();
+    liveFrame_.clear();
+    liveLate_.clear();
     pendingStart_.clear();
   }
 }
@@ -292,6 +295,9 @@ void World::goLive(Component& c) {
   if (!c.inLiveList_) {
     c.inLiveList_ = true;
     live_.push_back(&c);
+    if (c.passes_ & Component::kPhysicsPass) livePhysics_.push_back(&c);
+    if (c.passes_ & Component::kFramePass) liveFrame_.push_back(&c);
+    if (c.passes_ & Component::kLatePass) liveLate_.push_back(&c);
   }
   if (!c.started_) pendingStart_.push_back(&c);
 }
@@ -310,6 +316,12 @@ void World::compactLive() {
                                return true;
                              }),
               live_.end());
+  auto keep = [](std::vector<Component*>& list) {
+    std::erase_if(list, [](Component* c) { return !c->inLiveList_; });
+  };
+  keep(livePhysics_);
+  keep(liveFrame_);
+  keep(liveLate_);
   liveDirty_ = false;
 }
 
@@ -327,9 +339,9 @@ void World::flushStarts() {
 }
 
 template <class Fn>
-void World::pass(Fn fn) {
+void World::pass(const std::vector<Component*>& list, Fn fn) {
   compactLive();
-  snapshot_.assign(live_.begin(), live_.end());
+  snapshot_.assign(list.begin(), list.end());
   std::vector<Component*> snap;
   snap.swap(snapshot_);  // a nested pass (e.g. from a hook) gets its own buffer
   for (Component* c : snap)
@@ -338,16 +350,16 @@ void World::pass(Fn fn) {
 }
 
 void World::runPhysicsStep() {
-  pass([](Component& c) { c.onPhysicsStep(); });
+  pass(livePhysics_, [](Component& c) { c.onPhysicsStep(); });
 }
 void World::runFrame() {
-  pass([](Component& c) { c.onFrame(); });
+  pass(liveFrame_, [](Component& c) { c.onFrame(); });
 }
 void World::runLateFrame() {
-  pass([](Component& c) { c.onLateFrame(); });
+  pass(liveLate_, [](Component& c) { c.onLateFrame(); });
 }
 void World::broadcastAppPause(bool paused) {
-  pass([paused](Component& c) { c.onAppPause(paused); });
+  pass(live_, [paused](Component& c) { c.onAppPause(paused); });
 }
 
 }  // namespace sd

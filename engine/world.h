@@ -96,13 +96,15 @@ class World {
   GameObject& cloneTree(const GameObject& src, std::unordered_map<uint64_t, HandleTarget*>& map,
                         std::vector<Component*>& clones);
   template <class Fn>
-  void pass(Fn fn);
+  void pass(const std::vector<Component*>& list, Fn fn);
 
   std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
   uint64_t transformStamp_ = 0;
   bool liveDirty_ = false;
   std::vector<GameObject*> roots_;
   std::vector<Component*> live_;
+  // live_ filtered by the passes each component has code for (same order).
+  std::vector<Component*> livePhysics_, liveFrame_, liveLate_;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> snapshot_;
   std::vector<GameObject*> doomed_;

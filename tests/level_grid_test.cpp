@@ -1,6 +1,5 @@
 // The real menu's level grid: fifty buttons on five pages of ten, each bound to
-// onSelectLevel with its own index, the page arrows shown, and the unlocks,
-// marks and opening page for the progress a player can have.
+// onSelectLevel with its own index, and the page arrows shown and wrapping.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,26 +62,11 @@ TEST(LevelGrid, FiftyButtonsOnFivePagesEachPlayingItsOwnLevel) {
   }
 }
 
-TEST(LevelGrid, ProgressOpensTheNextLevelsPageWithItsMarks) {
-  struct Case {
-    int lc, page;
-  };
-  for (const Case c :
-       {Case{0, 0}, Case{9, 0}, Case{10, 1}, Case{25, 2}, Case{49, 4}, Case{50, 0}}) {
-    SCOPED_TRACE(c.lc);
-    Grid g(c.lc);
-    EXPECT_EQ(g.shownPage(), c.page);
-    for (int i = 0; i < 50; ++i) {
-      SCOPED_TRACE(i);
-      GameObject& b = g.handler->levelButtons[i]->gameObject();
-      EXPECT_EQ(g.handler->levelButtons[i]->interactable, i <= c.lc);
-      EXPECT_EQ(b.child(0)->activeSelf(), i == c.lc);
-      EXPECT_EQ(b.child(1)->activeSelf(), i > c.lc);
-      EXPECT_EQ(b.child(2)->activeSelf(), i < c.lc);
-    }
-  }
-  // The arrows wrap: right from the last page, left from the first.
+// The unlocks, marks and opening page for each progress are checked on this same
+// scene by the front end's LevelGrid tests; here the page arrows' buttons.
+TEST(LevelGrid, ThePageArrowsWrapFromTheLastPageAndTheFirst) {
   Grid g(49);
+  ASSERT_EQ(g.shownPage(), 4);
   g.eng->world().findByPath("Canvas/LevelPanel/PageRight")->getComponent<Button>()->click();
   EXPECT_EQ(g.shownPage(), 0);
   g.eng->world().findByPath("Canvas/LevelPanel/PageLeft")->getComponent<Button>()->click();

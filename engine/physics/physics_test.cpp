@@ -123,6 +123,59 @@ TEST(Triggers, StaticSolidAndStaticTriggerNeverTouch) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST(Triggers, AChangeOfShapeIsNoticedWhileNoObjectMoves) {
+  // A trigger on a parked (kinematic) car touches the other side by 1 cm; then a
+  // size or a collider's place within its body changes (no object's pose does),
+  // leaving a gap of 1 cm that only the exact test sees, or a wide one.
+  struct Case {
+    const char* name;
+    bool onBody;  // the other side is a kinematic body of two colliders
+    std::function<void(Collider& sensor, Collider& other)> change;
+  };
+  const Case cases[] = {
+      {"trigger shrunk", false, [](Collider& s, Collider&) { s.size.z = 0.96f; }},
+      {"static box shrunk", false, [](Collider&, Collider& o) { o.size.z = 0.96f; }},
+      {"collider moved within its body", true,
+       [](Collider&, Collider& o) { o.gameObject().transform().setLocalPosition({2, 0, 0}); }},
+      {"a body's only collider moved", false, [](Collider&, Collider&) {}},
+  };
+  for (const Case& k : cases) {
+    TestEngine te;
+    World& w = te->world();
+    std::vector<std::string> log;
+    GameObject& car = w.create("Car");
+    car.addComponent<RigidBody>().isKinematic = true;
+    makeBox(w, "Chassis", {0, 0, 0}, {1, 1, 1}, false, &car);
+    GameObject& sensor = makeBox(w, "Sensor", {0, 0, 1.2f}, {1, 1, 1}, true, &car);
+    record(sensor, log);
+    Collider* other = nullptr;
+    GameObject* lone = nullptr;
+    if (k.onBody) {
+      GameObject& cart = w.create("Cart");
+      cart.transform().setLocalPosition({0, 0, 2.19f});
+      cart.addComponent<RigidBody>().isKinematic = true;
+      other = makeBox(w, "Part", {0, 0, 0}, {1, 1, 1}, false, &cart).getComponent<Collider>();
+      makeBox(w, "Anchor", {0, 0, -3.2f}, {1, 1, 1}, false, &cart);  // keeps the cart's bounds over the sensor
+    } else if (std::string(k.name).rfind("a body", 0) == 0) {
+      lone = &w.create("Cart");
+      lone->transform().setLocalPosition({0, 0, 2.19f});
+      lone->addComponent<RigidBody>().isKinematic = true;
+      other = makeBox(w, "Part", {0, 0, 0}, {1, 1, 1}, false, lone).getComponent<Collider>();
+    } else {
+      other = makeBox(w, "Wall", {0, 0, 2.19f}, {1, 1, 1}).getComponent<Collider>();
+    }
+    te.frames(5);
+    const std::string name = other->gameObject().name();
+    EXPECT_EQ(count(log, "Sensor:enter:" + name), 1) << k.name;
+    if (lone)
+      other->gameObject().transform().setLocalPosition({0, 0, 3});
+    else
+      k.change(*sensor.getComponent<Collider>(), *other);
+    te.frames(5);
+    EXPECT_EQ(count(log, "Sensor:exit:" + name), 1) << k.name;
+  }
+}
+
 TEST(Triggers, KinematicBodyAndTriggerOnABodyCount) {
   TestEngine te;
   World& w = te->world();

@@ -18,6 +18,7 @@
 #include "engine/physics/bullet_ray.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/trigger_overlap.h"
 
 namespace sd {
 namespace physics_detail {
@@ -45,6 +46,9 @@ constexpr int kTagCollider = 2;
 
 // Contact-test points up to this separation count as touching.
 constexpr float kTouchSlop = 1e-3f;
+// A box trigger against a triangle mesh is decided without the exact contact
+// test when it is clearly into or clearly clear of the mesh by this much.
+constexpr float kQuickBand = 2e-3f;
 // A kinematic body whose transform jumps further than this in one step is
 // teleported rather than swept through everything in between.
 constexpr float kTeleportDistance = 5.0f;
@@ -120,6 +124,7 @@ struct ColliderRec {
   BodyRec* owner = nullptr;
   ShapeKey key;
   bool built = false;
+  uint64_t shapeSerial = 0;  // renewed with every shape built for it
   std::unique_ptr<btTriangleMesh> triangles;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // static body or ghost
@@ -139,6 +144,7 @@ struct BodyRec {
   RigidBody* rb = nullptr;
   GameObject* obj = nullptr;
   uint64_t serial = 0;
+  uint64_t shapeSerial = 0;  // renewed whenever its collision shape or a child's place changes
   // Declared before `body` so the body goes first.
   std::unique_ptr<btSphereShape> placeholder;
   std::unique_ptr<btCompoundShape> compound;
@@ -172,9 +178,20 @@ struct BodyRec {
   }
 };
 
+// Bullet's default pools hold 4096 contact manifolds and 4096 collision
+// algorithms, about 4 MB written through at start; a scene of the game keeps a
+// few hundred touching pairs at most, and a pool that runs out falls back to the
+// heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 struct Impl {
   explicit Impl(Engine& e)
-      : engine(e), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+      : engine(e), config(poolSizes()), dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostCallback);
     dispatcher.setNearCallback(onlyContactPairs);
     world.setGravity(btVector3(0, -9.81f, 0));
@@ -212,6 +229,26 @@ struct Impl {
   std::unordered_set<uint64_t> left;  // colliders that left the world since then
   enum class Phase { Enter, Stay, Exit };
   std::vector<std::pair<Phase, Touch>> events;
+
+  // The exact contact tests of trigger pairs, kept while neither side moves or
+  // changes shape: the same test on the same poses gives the same answer, so a
+  // trigger resting on or beside something (a tile's sensor, a parked car's)
+  // is not tested again every step.
+  struct PairTest {
+    uint64_t triggerSerial = 0, otherSerial = 0;
+    btTransform triggerPose, otherPose;
+    std::vector<int> children;  // compound children touched (a body); -1: its only shape
+    bool any = false;
+    uint64_t seen = 0;
+  };
+  struct PairHash {
+    size_t operator()(const std::pair<const void*, const void*>& k) const {
+      return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+    }
+  };
+  std::unordered_map<std::pair<const void*, const void*>, PairTest, PairHash> pairTests;
+  uint64_t touchPass = 0;
+  uint64_t nextShapeSerial = 1;
 
   // --- registration ---------------------------------------------------------
   void registerBody(RigidBody& rb);
@@ -428,11 +465,15 @@ void Impl::syncCollider(ColliderRec& c) {
       if (!(t == c.rel)) {
         c.rel = t;
         BodyRec& b = *c.owner;
-        if (!b.shapeDirty && b.compound && c.childIndex >= 0 &&
-            c.childIndex < b.compound->getNumChildShapes())
+        // A body using its lone collider's shape as it is (not the compound) must
+        // be rebuilt for the collider to move within it.
+        if (!b.shapeDirty && b.compound && b.body->getCollisionShape() == b.compound.get() &&
+            c.childIndex >= 0 && c.childIndex < b.compound->getNumChildShapes()) {
           b.compound->updateChildTransform(c.childIndex, b.comShift().inverse() * t, true);
-        else
+          b.shapeSerial = nextShapeSerial++;
+        } else {
           b.shapeDirty = true;
+        }
       }
       break;
     case Kind::Trigger:
@@ -543,6 +584,7 @@ void Impl::attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const 
   using Kind = ColliderRec::Kind;
   c.owner = owner;
   c.shape = buildShape(c);
+  c.shapeSerial = nextShapeSerial++;
   if (!c.shape) return;  // stays Kind::None until its fields change
   c.kind = kind;
   const Collider& col = *c.c;
@@ -648,6 +690,7 @@ void Impl::rebuildShape(BodyRec& b) {
     use = b.children[0]->shape.get();
   b.body->setCollisionShape(use);
   b.compound = std::move(compound);
+  b.shapeSerial = nextShapeSerial++;
   int flags = b.body->getCollisionFlags();
   if (b.empty)
     flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -882,21 +925,41 @@ struct SweepHits : btCollisionWorld::ConvexResultCallback {
 
 void Impl::collectTouches(TouchMap& now) {
   using Kind = ColliderRec::Kind;
+  ++touchPass;
   TouchTest test;
+  // The exact test of the pair, or its answer from an earlier step when both
+  // sides are where they were then, with the same shapes.
+  auto exact = [&](const ColliderRec& t, btCollisionObject* ghost, btCollisionObject* o,
+                   uint64_t otherSerial) -> const PairTest& {
+    PairTest& p = pairTests[{&t, o}];
+    p.seen = touchPass;
+    const btTransform& tp = ghost->getWorldTransform();
+    const btTransform& op = o->getWorldTransform();
+    if (p.triggerSerial == t.shapeSerial && p.otherSerial == otherSerial && p.triggerPose == tp &&
+        p.otherPose == op)
+      return p;
+    test.other = o;
+    test.children.clear();
+    test.any = false;
+    world.contactPairTest(ghost, o, test);
+    p.triggerSerial = t.shapeSerial;
+    p.otherSerial = otherSerial;
+    p.triggerPose = tp;
+    p.otherPose = op;
+    p.children = test.children;
+    p.any = test.any;
+    return p;
+  };
   for (size_t ti = 0; ti < colliders.size(); ++ti) {
     ColliderRec& t = *colliders[ti];
     if (t.kind != Kind::Trigger) continue;
     auto* ghost = static_cast<btGhostObject*>(t.object.get());
     for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
       btCollisionObject* o = ghost->getOverlappingObject(i);
-      test.other = o;
-      test.children.clear();
-      test.any = false;
       if (o->getUserIndex() == kTagBody) {
         auto* b = static_cast<BodyRec*>(o->getUserPointer());
         if (b == t.owner || b->empty) continue;
-        world.contactPairTest(ghost, o, test);
-        for (int idx : test.children)
+        for (int idx : exact(t, ghost, o, b->shapeSerial).children)
           if (idx >= 0 && idx < static_cast<int>(b->children.size()))
             addTouch(now, t, *b->children[idx]);
           else if (idx < 0)
@@ -910,11 +973,22 @@ void Impl::collectTouches(TouchMap& now) {
         } else if (!t.owner) {
           continue;  // a trigger of no body against static geometry
         }
-        world.contactPairTest(ghost, o, test);
-        if (test.any) addTouch(now, t, *x);
+        if (t.shape->getShapeType() == BOX_SHAPE_PROXYTYPE && x->shape &&
+            x->shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+          QuickOverlap quick = boxMeshOverlap(*static_cast<const btBoxShape*>(t.shape.get()),
+                                              ghost->getWorldTransform(),
+                                              *static_cast<const btBvhTriangleMeshShape*>(x->shape.get()),
+                                              o->getWorldTransform(), kTouchSlop, kQuickBand);
+          if (quick == QuickOverlap::Touching) addTouch(now, t, *x);
+          if (quick != QuickOverlap::Unsure) continue;
+        }
+        if (exact(t, ghost, o, x->shapeSerial).any) addTouch(now, t, *x);
       }
     }
   }
+  // Forget the pairs that no longer overlap (now and then, not every step).
+  if (pairTests.size() > 64 && touchPass % 32 == 0)
+    std::erase_if(pairTests, [this](const auto& kv) { return kv.second.seen != touchPass; });
 }
 
 void Impl::collectCrossings(TouchMap& crossed) {

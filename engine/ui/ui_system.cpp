@@ -124,10 +124,13 @@ PointerHandler* liveHandler(Component* c) {
 }  // namespace
 
 UiSystem::UiSystem(Engine& engine) : engine_(engine) {
-  // Looked at once the frame's routines and animations have run, so the window
-  // sees a change in the frame that made it.
-  engine.addFrameEndHook([this] {
+  // Looked at when the window asks, after the frame's routines and animations
+  // have run, so it sees a change in the frame that made it (once a frame).
+  engine.addVisibleProbe([this] {
     if (canvases_.empty() && lookPrint_ == 0) return;
+    const uint64_t frame = engine_.clock().frameCount();
+    if (frame == lookFrame_) return;
+    lookFrame_ = frame;
     const uint64_t print = computeLookPrint();
     if (print != lookPrint_) engine_.markVisibleChange();
     lookPrint_ = print;
@@ -265,7 +268,7 @@ void UiSystem::update() {
   uint64_t frame = engine_.clock().frameCount();
   if (frame == lastFrame_) return;
   lastFrame_ = frame;
-  layout_ = buildLayout();
+  layoutBuilt_ = false;
   Input& in = engine_.input();
   const std::vector<Input::Touch> touches = in.touches();
   for (const auto& t : touches) process({true, t.id}, t.position, t.began, t.ended, !t.ended);
@@ -283,8 +286,29 @@ void UiSystem::update() {
   }
   if (touches.empty())
     process({false, -1}, in.pointer(), in.pointerDown(), in.pointerUp(), in.pointerHeld());
-  overUi_ = static_cast<bool>(raycast(layout_, in.pointer()));
+  if (layoutBuilt_) {
+    overUi_ = static_cast<bool>(raycast(layout_, in.pointer()));
+    overUiFrame_ = frame;
+  }
   layout_ = {};
+  layoutBuilt_ = false;
+}
+
+const UiLayout& UiSystem::layout() {
+  if (!layoutBuilt_) {
+    layout_ = buildLayout();
+    layoutBuilt_ = true;
+  }
+  return layout_;
+}
+
+bool UiSystem::pointerOverUi() const {
+  const uint64_t frame = engine_.clock().frameCount();
+  if (overUiFrame_ != frame) {
+    overUi_ = static_cast<bool>(raycast(buildLayout(), engine_.input().pointer()));
+    overUiFrame_ = frame;
+  }
+  return overUi_;
 }
 
 void UiSystem::process(PointerKey key, glm::vec2 pos, bool down, bool up, bool held) {
@@ -301,7 +325,7 @@ void UiSystem::process(PointerKey key, glm::vec2 pos, bool down, bool up, bool h
 }
 
 PointerEvent UiSystem::makeEvent(PointerKey key, const PointerState& s, Component& target,
-                                 glm::vec2 pos) const {
+                                 glm::vec2 pos) {
   PointerEvent e;
   e.pointerId = key.second;
   e.touch = key.first;
@@ -309,13 +333,13 @@ PointerEvent UiSystem::makeEvent(PointerKey key, const PointerState& s, Componen
   e.pressPosition = s.pressPos;
   e.delta = pos - s.lastPos;
   e.local = pos;
-  if (const UiNode* n = layout_.find(target.gameObject())) {
+  if (const UiNode* n = layout().find(target.gameObject())) {
     e.rect = n->local;
     e.toScreen = n->toScreen;
     if (std::abs(glm::determinant(n->toScreen)) > 1e-12f)
       e.local = glm::vec2(glm::inverse(n->toScreen) * glm::vec3(pos, 1.0f));
   }
-  e.over = raycast(layout_, pos).widget == &target;
+  e.over = raycast(layout(), pos).widget == &target;
   return e;
 }
 
@@ -323,7 +347,7 @@ void UiSystem::press(PointerKey key, PointerState& s, glm::vec2 pos) {
   s = {};
   s.active = true;
   s.pressPos = s.lastPos = pos;
-  UiHit hit = raycast(layout_, pos);
+  UiHit hit = raycast(layout(), pos);
   if (!hit.handler || !hit.handler->acceptsPointer()) return;
   s.target = hit.widget;
   PointerEvent e = makeEvent(key, s, *hit.widget, pos);

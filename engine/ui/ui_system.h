@@ -103,13 +103,15 @@ class UiSystem {
 
   // Delivers this frame's pointer and touches. Later calls in the same frame do nothing.
   void update();
-  // Whether the mouse pointer was over a blocking UI element at the last update
-  // (game code that reacts to taps on the 3D view ignores those).
-  bool pointerOverUi() const { return overUi_; }
+  // Whether the mouse pointer is over a blocking UI element this frame (game code
+  // that reacts to taps on the 3D view ignores those). Found at the update when it
+  // laid out the UI for the pointer, otherwise when first asked in the frame.
+  bool pointerOverUi() const;
 
   // A fingerprint of what the UI shows (every laid-out rectangle, every active
-  // image's and text's look, the immediate textures); 0 with no canvas. Taken at
-  // the end of every frame; a change marks a visible change on the engine.
+  // image's and text's look, the immediate textures); 0 with no canvas. Taken
+  // whenever the engine's visible stamp is asked for (the window asks after every
+  // frame); a change marks a visible change on the engine.
   uint64_t lookPrint() const { return lookPrint_; }
   uint64_t computeLookPrint() const;
 
@@ -127,11 +129,14 @@ class UiSystem {
   };
   using PointerKey = std::pair<bool, int64_t>;  // (touch, id)
   void process(PointerKey key, glm::vec2 pos, bool down, bool up, bool held);
+  // The layout for this update's pointer work, built when first needed: a frame
+  // with no pointer or touch activity lays nothing out.
+  const UiLayout& layout();
   void press(PointerKey key, PointerState& s, glm::vec2 pos);
   void drag(PointerKey key, PointerState& s, glm::vec2 pos);
   void release(PointerKey key, PointerState& s, glm::vec2 pos);
   PointerEvent makeEvent(PointerKey key, const PointerState& s, Component& target,
-                         glm::vec2 pos) const;
+                         glm::vec2 pos);
 
   Engine& engine_;
   struct Entry {
@@ -142,8 +147,11 @@ class UiSystem {
   uint64_t nextSerial_ = 1;
   uint64_t lastFrame_ = UINT64_MAX;
   uint64_t lookPrint_ = 0;
-  bool overUi_ = false;
+  uint64_t lookFrame_ = UINT64_MAX;
+  mutable bool overUi_ = false;
+  mutable uint64_t overUiFrame_ = UINT64_MAX;
   UiLayout layout_;  // valid during update() only
+  bool layoutBuilt_ = false;
   std::map<PointerKey, PointerState> pointers_;
   std::vector<ImmediateTexture> immediate_;
 };

@@ -70,7 +70,7 @@ void Autopilot::update() {
   for (auto& lc : gm->levels)
     if (lc && lc->gameObject().activeInHierarchy()) line = lc->gameObject().getComponent<DrivingLine>();
   auto* car = gm->player->getComponent<VehicleController>();
-  if (!line || !car || !car->isActiveAndEnabled() || gm->isCompleted || gm->isPaused) {
+  if (!line || !car || !car->isActiveAndEnabled() || gm->isCompleted() || gm->isPaused()) {
     release(in);
     return;
   }

@@ -6,12 +6,6 @@
 
 namespace sd {
 
-namespace {
-GameObject* carAt(const std::vector<Ref<GameObject>>& cars, int i) {
-  return i >= 0 && i < static_cast<int>(cars.size()) ? cars[i].get() : nullptr;
-}
-}  // namespace
-
 void CarSelection::onCreate() {
   instance.claim(this);
 }
@@ -24,11 +18,11 @@ void CarSelection::onStart() {
   engine().setTimeScale(1.0f);
   Counter = 0;
   // The window layer keeps the screen awake while the game runs (no sleep timeout to set).
-  menu::setActive(carAt(cars, 0), true);
+  menu::setActive(menu::objectAt(cars, 0), true);
 }
 
 void CarSelection::onFrame() {
-  menu::setActive(carAt(cars, Counter), true);
+  menu::setActive(menu::objectAt(cars, Counter), true);
 }
 
 void CarSelection::hideAll() {

@@ -9,12 +9,6 @@
 
 namespace sd {
 
-namespace {
-GameObject* modelAt(const std::vector<Ref<GameObject>>& v, int i) {
-  return i >= 0 && i < static_cast<int>(v.size()) ? v[i].get() : nullptr;
-}
-}  // namespace
-
 void CharacterSelection::onCreate() {
   _instance.claim(this);
   coinsPref = std::string(progress::kTotalCoins);
@@ -37,7 +31,7 @@ void CharacterSelection::UpdatePlayerStatus() {
   Deactivate_AllCharater();
   menu::hide(buyButton);
   if (count() == 0) return;
-  if (GameObject* model = modelAt(Characters, CharcterIndex)) {
+  if (GameObject* model = menu::objectAt(Characters, CharcterIndex)) {
     model->setActive(true);
     if (CharacterPos) {
       model->transform().setPosition(CharacterPos->transform().position());
@@ -57,7 +51,7 @@ void CharacterSelection::SelectPlayer() {
 void CharacterSelection::Right() {
   if (count() == 0) return;
   CharcterIndex = carousel().next(CharcterIndex);
-  if (GameObject* model = modelAt(Characters, CharcterIndex))
+  if (GameObject* model = menu::objectAt(Characters, CharcterIndex))
     if (auto* a = model->getComponent<Animator>()) a->play("Playerin");
   UpdatePlayerStatus();
   menu::forwardClick();
@@ -78,7 +72,7 @@ void CharacterSelection::Buy() {
 }
 
 void CharacterSelection::Deactivate_AllCharater() {
-  for (int i = 0; i < count(); ++i) menu::setActive(modelAt(Characters, i), false);
+  for (int i = 0; i < count(); ++i) menu::setActive(menu::objectAt(Characters, i), false);
 }
 
 SD_COMPONENT(CharacterSelection) {

@@ -1,25 +1,30 @@
 // The vehicle and character lists every scene is built from: one order for all
-// the index spaces, and the vehicles the daily rewards name.
+// the index spaces, and the vehicles the menu's daily calendar gives.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/content_dir.h"
 #include "engine/value.h"
-#include "game/frontend/daily_rewards_interface.h"
 
 namespace sd {
 namespace {
 
-Value readList(const std::string& file, const std::string& key) {
+Value readContent(const std::string& file) {
   std::ifstream in(defaultContentDir().string() + "/" + file);
   EXPECT_TRUE(in.good()) << file;
   std::stringstream ss;
   ss << in.rdbuf();
-  const Value doc = parseJson(ss.str());
+  return parseJson(ss.str());
+}
+
+Value readList(const std::string& file, const std::string& key) {
+  const Value doc = readContent(file);
   const Value* list = doc.get(key);
   if (!list || !list->isArray()) throw std::runtime_error(file + ": no list \"" + key + "\"");
   return *list;
@@ -55,10 +60,31 @@ TEST(ContentLists, VehiclesAreCompleteAndTheRewardVehiclesAreWhereTheCalendarSay
         std::set<std::string>({"light", "heavy", "sport"}).count(v.get("tuning")->asString()));
   }
   expectPrices(vehicles);
-  auto nameOf = [&](int i) { return vehicles.items()[i].get("name")->asString(); };
-  EXPECT_EQ(nameOf(DailyRewardsInterface::kDay2Vehicle), "Firebrand");
-  EXPECT_EQ(nameOf(DailyRewardsInterface::kDay4Vehicle), "Dam Hoover");
-  EXPECT_EQ(nameOf(DailyRewardsInterface::kDay6Vehicle), "Hannibal");
+
+  // The menu's calendar entries that give a vehicle: it exists, and the message
+  // names it.
+  std::vector<const Value*> entries;
+  std::function<void(const Value&)> walk = [&](const Value& o) {
+    if (const Value* comps = o.get("components"))
+      for (const Value& c : comps->items())
+        if (c.get("type")->asString() == "DailyRewardUI" && c.get("rewardVehicle"))
+          entries.push_back(&c);
+    if (const Value* kids = o.get("children"))
+      for (const Value& k : kids->items()) walk(k);
+  };
+  const Value menu = readContent("scenes/MainMenu.json");
+  for (const Value& o : menu.get("objects")->items()) walk(o);
+  ASSERT_EQ(entries.size(), 3u);
+  for (const Value* e : entries) {
+    SCOPED_TRACE(e->dump());
+    const double vehicle = e->get("rewardVehicle")->asNumber();
+    ASSERT_GE(vehicle, 0);
+    ASSERT_LT(vehicle, vehicles.items().size());
+    const std::string name = vehicles.items()[static_cast<size_t>(vehicle)].get("name")->asString();
+    const std::string message = e->get("rewardMessage")->asString();
+    ASSERT_GE(message.size(), name.size());
+    EXPECT_EQ(message.substr(message.size() - name.size()), name);
+  }
 }
 
 TEST(ContentLists, CharactersAreComplete) {

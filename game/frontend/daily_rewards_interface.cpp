@@ -40,8 +40,7 @@ void DailyRewardUI::Refresh() {
 // --- the panel ---------------------------------------------------------------------
 
 GameObject* DailyRewardsInterface::entry(int i) const {
-  return i >= 0 && i < static_cast<int>(dailyRewardEntries.size()) ? dailyRewardEntries[i].get()
-                                                                   : nullptr;
+  return menu::objectAt(dailyRewardEntries, i);
 }
 
 void DailyRewardsInterface::onStart() {
@@ -122,31 +121,21 @@ void DailyRewardsInterface::OnClaimClick() {
 }
 
 void DailyRewardsInterface::OnClaimPrize(int day) {
-  auto giveVehicle = [this](int vehicle, const char* text) {
-    store().setInt(progress::unlockPlayerKey(vehicle), 1);
-    menu::setLabel(panelReward.get(), text);
+  GameObject* e = entry(day - 1);
+  const DailyRewardUI* ui = e ? e->getComponent<DailyRewardUI>() : nullptr;
+  if (ui && ui->rewardVehicle >= 0) {
+    store().setInt(progress::unlockPlayerKey(ui->rewardVehicle), 1);
+    menu::setLabel(panelReward.get(), ui->rewardMessage);
     // Nothing to double on a vehicle day (the button may still show from a coin day).
     menu::hide(doubleRewardBtn);
-  };
-  switch (day) {
-    case 2:
-      giveVehicle(kDay2Vehicle, "You are Rewarded by Firebrand");
-      break;
-    case 4:
-      giveVehicle(kDay4Vehicle, "You are Rewarded by Dam Hoover");
-      break;
-    case 6:
-      giveVehicle(kDay6Vehicle, "You are Rewarded by  Hannibal");
-      break;
-    default: {
-      const int coins = coinsOf(*DailyRewards::instance(), day);
-      menu::setText(txtReward, std::to_string(coins) + " Coins Rewarded");
-      menu::show(doubleRewardBtn);
-      payCoins(coins);
-    }
+  } else {
+    const int coins = coinsOf(*DailyRewards::instance(), day);
+    menu::setText(txtReward, std::to_string(coins) + " Coins Rewarded");
+    menu::show(doubleRewardBtn);
+    payCoins(coins);
   }
   menu::show(panelReward);
-  if (GameObject* e = entry(day - 1)) {
+  if (e) {
     menu::setAnimationEnabled(e, false);
     menu::setActive(e->child(2), false);
   }
@@ -194,6 +183,8 @@ SD_COMPONENT(DailyRewardUI) {
   t.field("isClaimed", &DailyRewardUI::isClaimed);
   t.field("isAvailable", &DailyRewardUI::isAvailable);
   t.field("isNextDay", &DailyRewardUI::isNextDay);
+  t.field("rewardVehicle", &DailyRewardUI::rewardVehicle);
+  t.field("rewardMessage", &DailyRewardUI::rewardMessage);
   t.method("Refresh", &DailyRewardUI::Refresh);
 }
 

@@ -9,15 +9,18 @@
 // "Return in HH:MM:SS to claim your reward" is shown. When the countdown runs out
 // the calendar is worked out again.
 //
-// Rewards paid on a claim: days 2, 4 and 6 give vehicles 11, 1 and 6 (their
-// ownership keys, shared with vehicle buying); every other day pays its coins from
-// the calendar through MainMenuHandler.RewardStars and offers to double them for a
-// rewarded video. "Day" keeps the day claimed last, which the double reward pays.
+// Rewards paid on a claim: a day whose entry names a vehicle (the menu scene gives
+// vehicles 11, 1 and 6 on days 2, 4 and 6) makes it owned (its ownership key,
+// shared with vehicle buying) and shows the entry's message; every other day pays
+// its coins from the calendar through MainMenuHandler.RewardStars and offers to
+// double them for a rewarded video. "Day" keeps the day claimed last, which the
+// double reward pays.
 //
 // The component must sit on an object that stays active (it runs the countdown);
 // the entries are addressed by the index of DailyRewards.rewards.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/handle.h"
@@ -38,6 +41,10 @@ class DailyRewardUI : public Component {
   bool isClaimed = false;
   bool isAvailable = false;
   bool isNextDay = false;  // kept for the scenes; the calendar does not use it
+  // A vehicle day: the vehicle index given instead of coins (-1: a coin day) and
+  // the message the reward notice shows for it.
+  int rewardVehicle = -1;
+  std::string rewardMessage;
 
   // Pulses a claimable day and shows the claimed mark of a claimed one.
   void Refresh();
@@ -54,10 +61,6 @@ class DailyRewardsInterface : public Component {
   Ref<Text> txtTimeDue;                             // countdown while nothing can be claimed
   Ref<Text> DailyRewardBtnText;                     // a second countdown (bare HH:MM:SS)
 
-  // Vehicles given on days 2, 4 and 6.
-  static constexpr int kDay2Vehicle = 11;
-  static constexpr int kDay4Vehicle = 1;
-  static constexpr int kDay6Vehicle = 6;
   // Delay of the second showing of the calendar when a day is claimable.
   static constexpr double kPanelReshowDelay = 4.0;
 

@@ -38,7 +38,18 @@ struct Calendar : testing::MenuHarness {
   }
   DailyRewards& book() { return *DailyRewards::instance(); }
   DailyRewardsInterface& ui() { return get<DailyRewardsInterface>("Canvas/Daily"); }
-  std::string day(int d) { return "Canvas/Daily/Calendar/Day" + std::to_string(d); }
+  // Paths of the calendar's parts, from the panel's own references.
+  std::string calendar() { return ui().dailyRewardsPanel->path(); }
+  std::string claim() { return ui().btnClaim->path(); }
+  std::string timeDue() { return ui().txtTimeDue->gameObject().path(); }
+  std::string buttonCountdown() { return ui().DailyRewardBtnText->gameObject().path(); }
+  std::string reward() { return ui().panelReward->path(); }
+  std::string rewardCoins() { return ui().txtReward->gameObject().path(); }
+  std::string doubleButton() { return ui().doubleRewardBtn->path(); }
+  std::string rewardMessage() { return reward() + "/Card/Message"; }  // the first label
+  std::string day(int d) { return ui().dailyRewardEntries.at(d - 1)->path(); }
+  std::string nextMark(int d) { return day(d) + "/" + find(day(d))->child(2)->name(); }
+  std::string claimedMark(int d) { return get<DailyRewardUI>(day(d)).claimedSprit->path(); }
   bool pulsing(int d) { return get<UiAnimation>(day(d)).enabled(); }
 
   LocalDateTime now_;
@@ -50,11 +61,11 @@ TEST_F(DailyRewardsTest, FirstLaunchOffersDayOneAndShowsTheCalendar) {
   open();
   EXPECT_EQ(book().availableReward, 1);
   EXPECT_EQ(book().lastReward, 0);
-  EXPECT_TRUE(active("Canvas/Daily/Calendar"));
-  EXPECT_TRUE(active("Canvas/Daily/Calendar/Claim"));
-  EXPECT_FALSE(active("Canvas/Daily/Calendar/TimeDue"));
+  EXPECT_TRUE(active(calendar()));
+  EXPECT_TRUE(active(claim()));
+  EXPECT_FALSE(active(timeDue()));
   EXPECT_TRUE(pulsing(1));
-  EXPECT_TRUE(find(day(1) + "/NextHighlight")->activeSelf());
+  EXPECT_TRUE(find(nextMark(1))->activeSelf());
   EXPECT_FALSE(pulsing(2));
   auto& first = get<DailyRewardUI>(day(1));
   EXPECT_TRUE(first.isAvailable);
@@ -62,11 +73,11 @@ TEST_F(DailyRewardsTest, FirstLaunchOffersDayOneAndShowsTheCalendar) {
   EXPECT_EQ(get<DailyRewardUI>(day(7)).day, 7);
 
   // It shows itself again 4 s later.
-  find("Canvas/Daily/Calendar")->setActive(false);
+  find(calendar())->setActive(false);
   eng.run(3.9);
-  EXPECT_FALSE(active("Canvas/Daily/Calendar"));
+  EXPECT_FALSE(active(calendar()));
   eng.run(0.2);
-  EXPECT_TRUE(active("Canvas/Daily/Calendar"));
+  EXPECT_TRUE(active(calendar()));
 }
 
 TEST_F(DailyRewardsTest, ClaimSavesTheStreakPaysAndCountsDownTheNextDay) {
@@ -76,25 +87,25 @@ TEST_F(DailyRewardsTest, ClaimSavesTheStreakPaysAndCountsDownTheNextDay) {
   EXPECT_EQ(store().getString("LastRewardTime"), "2026-12-22T10:00:00.0000000+01:00");
   EXPECT_EQ(store().getInt("Day"), 1);
   EXPECT_EQ(store().getInt("TotalCoins"), 500);
-  EXPECT_EQ(text("Canvas/Coins"), "500");
-  EXPECT_TRUE(active("Canvas/Daily/Reward"));
-  EXPECT_EQ(text("Canvas/Daily/Reward/Coins"), "500 Coins Rewarded");
-  EXPECT_TRUE(active("Canvas/Daily/Reward/Double"));
+  EXPECT_EQ(coins(), "500");
+  EXPECT_TRUE(active(reward()));
+  EXPECT_EQ(text(rewardCoins()), "500 Coins Rewarded");
+  EXPECT_TRUE(active(doubleButton()));
   EXPECT_TRUE(eng.logged("Reward [500] Claimed!"));
 
   // Nothing more today; the day after carries the highlight.
   EXPECT_EQ(book().availableReward, 0);
-  EXPECT_FALSE(active("Canvas/Daily/Calendar/Claim"));
-  EXPECT_TRUE(active("Canvas/Daily/Calendar/TimeDue"));
-  EXPECT_TRUE(find(day(1) + "/Claimed")->activeSelf());
-  EXPECT_FALSE(find(day(1) + "/NextHighlight")->activeSelf());
+  EXPECT_FALSE(active(claim()));
+  EXPECT_TRUE(active(timeDue()));
+  EXPECT_TRUE(find(claimedMark(1))->activeSelf());
+  EXPECT_FALSE(find(nextMark(1))->activeSelf());
   EXPECT_FALSE(pulsing(1));
-  EXPECT_TRUE(find(day(2) + "/NextHighlight")->activeSelf());
+  EXPECT_TRUE(find(nextMark(2))->activeSelf());
   EXPECT_TRUE(pulsing(2));
 
   eng.run(1.0);
-  EXPECT_EQ(text("Canvas/Daily/Calendar/TimeDue"), "Return in 23:59:59 to claim your reward");
-  EXPECT_EQ(text("Canvas/MainMenu/DailyButton/Time"), "23:59:59");
+  EXPECT_EQ(text(timeDue()), "Return in 23:59:59 to claim your reward");
+  EXPECT_EQ(text(buttonCountdown()), "23:59:59");
 
   // Asking again, or for another day, claims nothing.
   book().ClaimPrize(1);
@@ -109,11 +120,11 @@ TEST_F(DailyRewardsTest, ClaimSavesTheStreakPaysAndCountsDownTheNextDay) {
   // When the countdown runs out the next day becomes claimable by itself.
   book().timer += hours(24) - Ticks(2 * kSecond);
   eng.run(1.0);
-  EXPECT_EQ(text("Canvas/Daily/Calendar/TimeDue"), "Return in 00:00:01 to claim your reward");
+  EXPECT_EQ(text(timeDue()), "Return in 00:00:01 to claim your reward");
   eng.run(1.1);
   EXPECT_EQ(book().availableReward, 2);
-  EXPECT_TRUE(active("Canvas/Daily/Calendar/Claim"));
-  EXPECT_FALSE(active("Canvas/Daily/Calendar/TimeDue"));
+  EXPECT_TRUE(active(claim()));
+  EXPECT_FALSE(active(timeDue()));
 }
 
 TEST(DailyStreak, TheTimeSinceTheLastClaimDecidesTheDay) {
@@ -139,7 +150,7 @@ TEST(DailyStreak, TheTimeSinceTheLastClaimDecidesTheDay) {
     cal.saveStreak(c.lastReward, c.hoursAgo);
     cal.open();
     EXPECT_EQ(cal.book().availableReward, c.available);
-    EXPECT_EQ(cal.active("Canvas/Daily/Calendar/Claim"), c.available > 0);
+    EXPECT_EQ(cal.active(cal.claim()), c.available > 0);
     if (c.log) {
       EXPECT_TRUE(cal.eng.logged(c.log));
     }
@@ -177,19 +188,19 @@ TEST(DailyStreak, VehicleDaysGiveTheVehicleAndNoCoins) {
     cal.saveStreak(c.day - 1, 30);
     cal.open();
     ASSERT_EQ(cal.book().availableReward, c.day);
-    cal.find("Canvas/Daily/Reward/Double")->setActive(true);  // left over from a coin day
+    cal.find(cal.doubleButton())->setActive(true);  // left over from a coin day
     cal.ui().OnClaimClick();
     EXPECT_EQ(cal.store().getInt("TotalCoins"), c.coins);
     EXPECT_EQ(cal.store().getInt("Day"), c.day);
     EXPECT_EQ(cal.store().getInt("LastReward"), c.day);
-    EXPECT_TRUE(cal.active("Canvas/Daily/Reward"));
+    EXPECT_TRUE(cal.active(cal.reward()));
     if (c.key) {
       EXPECT_EQ(cal.store().getInt(c.key), 1);
-      EXPECT_EQ(cal.text("Canvas/Daily/Reward/Message"), c.message);
-      EXPECT_FALSE(cal.active("Canvas/Daily/Reward/Double"));
+      EXPECT_EQ(cal.text(cal.rewardMessage()), c.message);
+      EXPECT_FALSE(cal.active(cal.doubleButton()));
     } else {
-      EXPECT_EQ(cal.text("Canvas/Daily/Reward/Coins"), std::to_string(c.coins) + " Coins Rewarded");
-      EXPECT_TRUE(cal.active("Canvas/Daily/Reward/Double"));
+      EXPECT_EQ(cal.text(cal.rewardCoins()), std::to_string(c.coins) + " Coins Rewarded");
+      EXPECT_TRUE(cal.active(cal.doubleButton()));
     }
   }
 }
@@ -213,10 +224,10 @@ TEST_F(DailyRewardsTest, EachVideoFromTheDoubleButtonPaysTheDayAgain) {
   ui().DoubleRewardOnClick();
   ads().completeRewardedVideo();
   EXPECT_EQ(store().getInt("TotalCoins"), 1500);
-  EXPECT_EQ(text("Canvas/Coins"), "1500");
+  EXPECT_EQ(coins(), "1500");
 
   ui().OnCloseRewardsClick();
-  EXPECT_FALSE(active("Canvas/Daily/Reward"));
+  EXPECT_FALSE(active(reward()));
 }
 
 TEST_F(DailyRewardsTest, TestControlsMoveTheClockAndForgetTheStreak) {
@@ -226,7 +237,7 @@ TEST_F(DailyRewardsTest, TestControlsMoveTheClockAndForgetTheStreak) {
   EXPECT_EQ(book().availableReward, 0);
   ui().OnAdvanceDayClick();  // 25 h after the claim
   EXPECT_EQ(book().availableReward, 2);
-  EXPECT_TRUE(active("Canvas/Daily/Calendar/Claim"));
+  EXPECT_TRUE(active(claim()));
 
   ui().OnResetClick();
   EXPECT_FALSE(store().has("LastReward"));

@@ -9,14 +9,15 @@
 namespace sd {
 namespace {
 
-std::string buttonPath(int i) {
-  return "Canvas/LevelPanel/Page" + std::to_string(i / 10) + "/Level" + std::to_string(i);
+LevelSelectionHandler& grid(testing::MenuHarness& h) {
+  return h.get<LevelSelectionHandler>("Canvas/LevelPanel");
 }
 
 int shownPage(testing::MenuHarness& h) {
   int shown = -1, count = 0;
-  for (int p = 0; p < 5; ++p)
-    if (h.active("Canvas/LevelPanel/Page" + std::to_string(p))) shown = p, ++count;
+  const auto& pages = grid(h).levelSheets;
+  for (size_t p = 0; p < pages.size(); ++p)
+    if (pages[p]->activeInHierarchy()) shown = static_cast<int>(p), ++count;
   return count == 1 ? shown : -1;
 }
 
@@ -34,10 +35,12 @@ TEST(LevelGrid, ProgressUnlocksMarksAndPicksTheOpeningPage) {
     h.eng.frames(1);
     EXPECT_EQ(shownPage(h), c.page);
     const int lc = std::max(0, c.lc);
+    const auto& buttons = grid(h).levelButtons;
+    ASSERT_EQ(buttons.size(), 50u);
     for (int i = 0; i < 50; ++i) {
       SCOPED_TRACE(i);
-      GameObject* b = h.find(buttonPath(i));
-      EXPECT_EQ(b->getComponent<Button>()->interactable, i <= lc);
+      GameObject* b = &buttons[i]->gameObject();
+      EXPECT_EQ(buttons[i]->interactable, i <= lc);
       EXPECT_EQ(b->child(0)->activeSelf(), i == lc);  // next-level marker
       EXPECT_EQ(b->child(1)->activeSelf(), i > lc);   // lock
       EXPECT_EQ(b->child(2)->activeSelf(), i < lc);   // completed
@@ -51,7 +54,8 @@ TEST(LevelGrid, PagesWrapAndTheLastViewedPageIsKept) {
   h.store().setInt("LevelsCompleted", 12);
   h.find("Canvas/LevelPanel")->setActive(true);
   h.eng.frames(1);
-  auto& grid = h.get<LevelSelectionHandler>("Canvas/LevelPanel");
+  auto& grid = sd::grid(h);
+  ASSERT_EQ(grid.levelSheets.size(), 5u);
   EXPECT_EQ(LevelSelectionHandler::instance.get(), &grid);
   EXPECT_EQ(shownPage(h), 1);
 

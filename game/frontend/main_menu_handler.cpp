@@ -16,7 +16,6 @@
 #include "game/progress/progress.h"
 #include "game/services/ad_initializer.h"
 #include "game/services/rewarded_video.h"
-#include "platform/ads/ad_mediation.h"
 #include "platform/analytics/analytics.h"
 
 namespace sd {
@@ -46,8 +45,7 @@ void MainMenuHandler::onStart() {
 
 void MainMenuHandler::onDestroy() {
   instance.release(this);
-  if (AdMediation* ads = AdMediation::instance())
-    ads->onRewardedVideoCompleted.remove(this, &MainMenuHandler::watchVideoReward);
+  rewarded::done(this, &MainMenuHandler::watchVideoReward);
 }
 
 void MainMenuHandler::UpdateCash() {

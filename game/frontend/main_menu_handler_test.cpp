@@ -4,6 +4,7 @@
 
 #include "engine/animator.h"
 #include "engine/ui/widgets.h"
+#include "game/frontend/level_selection_handler.h"
 #include "game/frontend/loading_bar_script.h"
 #include "game/frontend/menu_test_support.h"
 #include "game/progress/progress.h"
@@ -19,26 +20,26 @@ struct MainMenuTest : MenuFixture {
     load();
     ads().setInterstitialAvailable(0, true);
   }
-  std::string rigState() { return get<Animator>("CamRig").currentStateName(); }
+  std::string rigState() { return get<Animator>("CameraRig").currentStateName(); }
 };
 
 TEST_F(MainMenuTest, StartsOnTheMainMenuWithTheLabelsFilledAndTimeRunning) {
   EXPECT_TRUE(active("Canvas/MainMenu"));
   EXPECT_FALSE(active("Canvas/CharacterPanel"));
   EXPECT_EQ(MainMenuHandler::instance.get(), &menu());
-  EXPECT_EQ(text("Canvas/Coins"), "0");
-  EXPECT_EQ(text("Canvas/Hearts"), "0");
+  EXPECT_EQ(coins(), "0");
+  EXPECT_EQ(hearts(), "0");
 }
 
 TEST(MainMenuStart, EndsAPauseAndShowsTheSavedBalance) {
-  testing::TestEngine eng;
-  eng->setTimeScale(0);  // a pause carried over from a level
-  eng->store().setInt("TotalCoins", 77);
-  eng->store().setInt("TotalHealth", 4);
-  testing::loadMenuScene(*eng);
-  EXPECT_EQ(eng->clock().timeScale(), 1.0f);
-  EXPECT_EQ(eng->world().findByPath("Canvas/CoinsToo")->getComponent<Text>()->text, "77");
-  EXPECT_EQ(eng->world().findByPath("Canvas/Hearts")->getComponent<Text>()->text, "4");
+  testing::MenuHarness h;
+  h.eng->setTimeScale(0);  // a pause carried over from a level
+  h.store().setInt("TotalCoins", 77);
+  h.store().setInt("TotalHealth", 4);
+  testing::loadMenuScene(*h.eng);
+  EXPECT_EQ(h.eng->clock().timeScale(), 1.0f);
+  EXPECT_EQ(h.coins(), "77");
+  EXPECT_EQ(h.hearts(), "4");
 }
 
 TEST_F(MainMenuTest, WalksForwardToTheLevelGridBackToTheVehiclesAndIntoALevel) {
@@ -72,7 +73,7 @@ TEST_F(MainMenuTest, WalksForwardToTheLevelGridBackToTheVehiclesAndIntoALevel) {
   menu().onCarNext();
   menu().OnModeSelectionNext();
   eng.frames(1);  // the grid unlocks its buttons when it starts
-  get<Button>("Canvas/LevelPanel/Page0/Level0").performClick();  // bound to onSelectLevel(0)
+  get<LevelSelectionHandler>("Canvas/LevelPanel").levelButtons[0]->performClick();  // onSelectLevel(0)
   EXPECT_EQ(MainMenuHandler::levelIndex, 0);
   EXPECT_TRUE(active("Canvas/Loading"));
   EXPECT_FALSE(active("Canvas/LevelPanel"));
@@ -121,15 +122,15 @@ TEST_F(MainMenuTest, BackFromTheVehiclesClearsTheShowcaseAndReplaysTheMenu) {
   menu().OnPlayClicked();
   menu().onCharacterNext();
   eng.frames(2);
-  EXPECT_TRUE(active("Showcase/Slots/Slot0"));
+  EXPECT_TRUE(active("Showcase/Slots/Car00"));
   EXPECT_EQ(rigState(), "Out");  // the panel's display change
-  get<UiAnimation>("Canvas/MainMenu/Play").stop();
+  get<UiAnimation>("Canvas/MainMenu/Logo").stop();
 
   menu().onCarSelectBack();
   eng.frames(2);
-  EXPECT_FALSE(active("Showcase/Slots/Slot0"));
-  EXPECT_EQ(find("Showcase/Slots/Slot0/Holder")->children().size(), 1u);  // only the marker
-  EXPECT_TRUE(get<UiAnimation>("Canvas/MainMenu/Play").isPlaying());
+  EXPECT_FALSE(active("Showcase/Slots/Car00"));
+  EXPECT_EQ(find("Showcase/Slots/Car00/Holder")->children().size(), 1u);  // only the marker
+  EXPECT_TRUE(get<UiAnimation>("Canvas/MainMenu/Logo").isPlaying());
   EXPECT_EQ(rigState(), "In");
 }
 
@@ -201,9 +202,8 @@ TEST_F(MainMenuTest, HeartsBecomeCoins) {
     EXPECT_EQ(text("Canvas/HeartToCoins/Label"), c.message);
     EXPECT_EQ(store().getInt("TotalCoins"), c.coinsAfter);
     EXPECT_EQ(store().getInt("TotalHealth"), 0);
-    EXPECT_EQ(text("Canvas/Coins"), std::to_string(c.coinsAfter));
-    EXPECT_EQ(text("Canvas/CoinsToo"), std::to_string(c.coinsAfter));
-    EXPECT_EQ(text("Canvas/Hearts"), "0");
+    EXPECT_EQ(coins(), std::to_string(c.coinsAfter));
+    EXPECT_EQ(hearts(), "0");
   }
 }
 
@@ -218,7 +218,7 @@ TEST_F(MainMenuTest, EachWatchedMenuVideoPaysOnce) {
     ads().completeRewardedVideo();
   }
   EXPECT_EQ(store().getInt("TotalCoins"), 600);
-  EXPECT_EQ(text("Canvas/Coins"), "600");
+  EXPECT_EQ(coins(), "600");
   // A video that was not offered from here pays nothing.
   ads().completeRewardedVideo();
   EXPECT_EQ(store().getInt("TotalCoins"), 600);
@@ -244,8 +244,8 @@ TEST_F(MainMenuTest, RewardControlsAddCoinsAndHearts) {
   menu().AdCash(50);
   EXPECT_EQ(store().getInt("TotalCoins"), 300);
   EXPECT_EQ(store().getInt("TotalHealth"), 3);
-  EXPECT_EQ(text("Canvas/Coins"), "300");
-  EXPECT_EQ(text("Canvas/Hearts"), "3");
+  EXPECT_EQ(coins(), "300");
+  EXPECT_EQ(hearts(), "3");
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 
 #include <functional>
 #include <string>
-
-#include <string>
 #include <vector>
 
 #include "engine/handle.h"
@@ -32,6 +30,17 @@ inline void show(const Ref<GameObject>& o) {
 }
 inline void hide(const Ref<GameObject>& o) {
   setActive(o, false);
+}
+
+// Entry i of a list the scene gives, or nullptr outside it (lists may be
+// shorter than the scene author meant).
+template <class T>
+const T* at(const std::vector<T>& v, int i) {
+  return i >= 0 && i < static_cast<int>(v.size()) ? &v[i] : nullptr;
+}
+inline GameObject* objectAt(const std::vector<Ref<GameObject>>& v, int i) {
+  const Ref<GameObject>* r = at(v, i);
+  return r ? r->get() : nullptr;
 }
 
 inline GameObject* childOf(GameObject* o, int i) {

@@ -12,12 +12,6 @@
 
 namespace sd {
 
-namespace {
-GameObject* at(const std::vector<Ref<GameObject>>& v, int i) {
-  return i >= 0 && i < static_cast<int>(v.size()) ? v[i].get() : nullptr;
-}
-}  // namespace
-
 // --- mode panel ------------------------------------------------------------------
 
 void ModeSelectionScript::onEnable() {
@@ -53,13 +47,13 @@ void SubModeSelection::describe(const std::vector<std::string>& texts, int index
 
 void SubModeSelection::effectsSelection(int index, const std::vector<Ref<GameObject>>& modes) {
   for (auto& m : modes) menu::setHighlighted(m, false);
-  menu::setHighlighted(at(modes, index), true);
+  menu::setHighlighted(menu::objectAt(modes, index), true);
 }
 
 void SubModeSelection::onEnable() {
-  menu::setActive(at(modePanels, 1), true);
+  menu::setActive(menu::objectAt(modePanels, 1), true);
   if (MainMenuHandler::ModeSelection != 0) {
-    menu::setActive(at(modePanels, 0), false);
+    menu::setActive(menu::objectAt(modePanels, 0), false);
     describe(DescriptionsMultiMode, 0);
     effectsSelection(0, MultiModes);
     // Every lock mark current, then track 0 chosen: what is highlighted is what

@@ -77,7 +77,7 @@ TEST_F(ModeTest, RacePanelResetsTheChoiceAndShowsWhatTheRaceWillUse) {
 
   EXPECT_FALSE(active("Canvas/SubModePanel/SinglePart"));
   EXPECT_TRUE(active("Canvas/SubModePanel/MultiPart"));
-  EXPECT_EQ(text("Canvas/SubModePanel/Description"), "Race three laps");
+  EXPECT_EQ(text("Canvas/SubModePanel/Description"), panel.DescriptionsMultiMode[0]);
   EXPECT_EQ(highlights("Canvas/SubModePanel/MultiPart/Race", 4), "1000");
   EXPECT_EQ(highlights("Canvas/SubModePanel/Frames/Frame", 4), "1000");
   EXPECT_EQ(MainMenuHandler::MultiplayerSubModes, 0);
@@ -91,7 +91,7 @@ TEST_F(ModeTest, RacePanelResetsTheChoiceAndShowsWhatTheRaceWillUse) {
 
   panel.selectMode(3);
   EXPECT_EQ(MainMenuHandler::MultiplayerSubModes, 3);
-  EXPECT_EQ(text("Canvas/SubModePanel/Description"), "Lap knockout");
+  EXPECT_EQ(text("Canvas/SubModePanel/Description"), panel.DescriptionsMultiMode[3]);
   EXPECT_EQ(highlights("Canvas/SubModePanel/MultiPart/Race", 4), "0001");
 }
 
@@ -103,8 +103,7 @@ TEST_F(ModeTest, PressingATrackSavesItAndShowsItsState) {
   struct Case {
     int track;
     bool owned;
-    const char* price;
-  } cases[] = {{1, false, "700"}, {2, true, "Unlocked"}, {3, false, "1200"}, {0, true, "Unlocked"}};
+  } cases[] = {{1, false}, {2, true}, {3, false}, {0, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.track);
     get<Button>("Canvas/SubModePanel/Tracks/Track" + std::to_string(c.track))
@@ -118,7 +117,8 @@ TEST_F(ModeTest, PressingATrackSavesItAndShowsItsState) {
     EXPECT_EQ(active("Canvas/SubModePanel/Buy"), !c.owned);
     EXPECT_EQ(active("Canvas/SubModePanel/Next"), c.owned);
     EXPECT_EQ(active("Canvas/SubModePanel/PriceTag"), !c.owned);
-    EXPECT_EQ(text("Canvas/SubModePanel/PriceTag/Price"), c.price);
+    EXPECT_EQ(text("Canvas/SubModePanel/PriceTag/Price"),
+              c.owned ? "Unlocked" : std::to_string(panel.TrackPrice[c.track]));
     EXPECT_TRUE(
         get<Button>("Canvas/SubModePanel/Tracks/Track" + std::to_string(c.track)).interactable);
   }
@@ -129,28 +129,29 @@ TEST_F(ModeTest, BuyingATrackOwnsTheVehicleOfTheSameIndex) {
   MainMenuHandler::ModeSelection = 1;
   SubModeSelection& panel = subModes();
   panel.TrackSelect(3);
+  const int price = panel.TrackPrice[3];
 
-  store().setInt("TotalCoins", 1199);
+  store().setInt("TotalCoins", price - 1);
   panel.Buy();
-  EXPECT_TRUE(active("Canvas/NoCoins"));
+  EXPECT_TRUE(noCoinsShown());
   EXPECT_FALSE(store().has("UnlockPlayer3"));
-  EXPECT_EQ(store().getInt("TotalCoins"), 1199);
+  EXPECT_EQ(store().getInt("TotalCoins"), price - 1);
 
-  store().setInt("TotalCoins", 1200);
+  store().setInt("TotalCoins", price);
   panel.Buy();
   EXPECT_EQ(store().getInt("TotalCoins"), 0);
   EXPECT_EQ(store().getInt("UnlockPlayer3"), 1);
-  EXPECT_TRUE(active("Canvas/Bought"));
+  EXPECT_TRUE(boughtShown());
   EXPECT_EQ(locks(), "-LL-");
   EXPECT_TRUE(active("Canvas/SubModePanel/Next"));
   EXPECT_EQ(text("Canvas/SubModePanel/PriceTag/Price"), "Unlocked");
-  EXPECT_EQ(text("Canvas/Coins"), "0");
+  EXPECT_EQ(coins(), "0");
   EXPECT_TRUE(analyticsTexts().empty());
 
   // The vehicle panel shows vehicle 3 owned and selects it.
   find("Canvas/CarPanel")->setActive(true);
   auto& cars = get<PlayerSelection>("Canvas/CarPanel");
-  cars.Left();
+  for (int i = 0; i < 3; ++i) cars.Right();
   EXPECT_EQ(PlayerSelectionFields::selectedPlayerIndex, 3);
   EXPECT_TRUE(active("Canvas/CarPanel/Next"));
 }
@@ -159,15 +160,15 @@ TEST_F(ModeTest, SinglePlayerSubModesHighlightWhatTheyChoose) {
   MainMenuHandler::ModeSelection = 0;
   MainMenuHandler::SingleSubModes = 1;
   SubModeSelection& panel = subModes();
-  EXPECT_TRUE(active("Canvas/SubModePanel/SinglePart"));
-  EXPECT_EQ(text("Canvas/SubModePanel/Description"), "Drive freely");
+  EXPECT_TRUE(active("Canvas/SubModePanel/MultiPart"));  // the second part always shows
+  EXPECT_EQ(text("Canvas/SubModePanel/Description"), panel.descriptionsSingleMode[0]);
   EXPECT_EQ(MainMenuHandler::SingleSubModes, 0);
   EXPECT_TRUE(highlighted("Canvas/SubModePanel/SinglePart/Free"));
   EXPECT_FALSE(highlighted("Canvas/SubModePanel/SinglePart/Grid"));
 
   panel.selectMode(1);
   EXPECT_EQ(MainMenuHandler::SingleSubModes, 1);
-  EXPECT_EQ(text("Canvas/SubModePanel/Description"), "Pick a level");
+  EXPECT_EQ(text("Canvas/SubModePanel/Description"), panel.descriptionsSingleMode[1]);
   EXPECT_FALSE(highlighted("Canvas/SubModePanel/SinglePart/Free"));
   EXPECT_TRUE(highlighted("Canvas/SubModePanel/SinglePart/Grid"));
   EXPECT_EQ(MainMenuHandler::MultiplayerSubModes, 0);

@@ -14,15 +14,8 @@ namespace sd {
 
 namespace {
 
-template <class T>
-const T* at(const std::vector<T>& v, int i) {
-  return i >= 0 && i < static_cast<int>(v.size()) ? &v[i] : nullptr;
-}
-
-GameObject* objectAt(const std::vector<Ref<GameObject>>& v, int i) {
-  const Ref<GameObject>* r = at(v, i);
-  return r ? r->get() : nullptr;
-}
+using menu::at;
+using menu::objectAt;
 
 void triggerRig(const Ref<GameObject>& camera, const char* name) {
   if (!camera || !camera->parent()) return;

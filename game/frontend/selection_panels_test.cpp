@@ -24,25 +24,50 @@ struct Panel {
   const char* path;       // panel object
   const char* component;  // registered type
   const char* ownership;  // key prefix
-  const char* models;     // model path prefix (the displayed one is active)
   int PlayState::*selected;  // the run's choice
+  // Filled from the loaded panel: its models (the displayed one is active), prices
+  // and the label that names the displayed item.
+  std::vector<GameObject*> models;
   std::vector<int> prices;
+  Text* label = nullptr;
 };
 
 Panel vehicles() {
-  return {"vehicles",          "Canvas/CarPanel",     "PlayerSelection",
-          "UnlockPlayer",      "Showcase/Slots/Slot", &PlayState::selectedPlayerIndex,
-          {0, 500, 1000, 2000}};
+  return {"vehicles", "Canvas/CarPanel", "PlayerSelection", "UnlockPlayer",
+          &PlayState::selectedPlayerIndex};
 }
 Panel characters() {
-  return {"characters",         "Canvas/CharacterPanel",
-          "CharacterSelection", "UnlockCharacter",
-          "Drivers/Driver",     &PlayState::selectedCharacterIndex,
-          {0, 300, 800}};
+  return {"characters", "Canvas/CharacterPanel", "CharacterSelection", "UnlockCharacter",
+          &PlayState::selectedCharacterIndex};
+}
+
+template <class Refs>
+std::vector<GameObject*> objects(const Refs& refs) {
+  std::vector<GameObject*> out;
+  for (const auto& r : refs) out.push_back(r.get());
+  return out;
 }
 
 struct SelectionTest : MenuFixture {
   SelectionTest() { load(); }
+
+  PlayerSelection& cars() { return get<PlayerSelection>("Canvas/CarPanel"); }
+  CharacterSelection& drivers() { return get<CharacterSelection>("Canvas/CharacterPanel"); }
+  // The panel's table entry with what the scene gives it.
+  Panel filled(Panel p) {
+    if (std::string(p.component) == "PlayerSelection") {
+      p.models = objects(cars().players);
+      p.prices = cars().playerPrice;
+      p.label = cars().carename.get();
+    } else {
+      p.models = objects(drivers().Characters);
+      p.prices = drivers().CharacterPrice;
+      p.label = drivers().carename.get();
+    }
+    return p;
+  }
+  std::vector<Panel> panels() { return {filled(vehicles()), filled(characters())}; }
+  std::string slotName(int i) { return cars().players[i]->name(); }
 
   Component& open(const Panel& p) {
     find("Canvas/MainMenu")->setActive(false);
@@ -54,8 +79,8 @@ struct SelectionTest : MenuFixture {
   void call(Component& c, const char* method) { Registry::call(c, method); }
   int displayed(const Panel& p) {
     int shown = -1, count = 0;
-    for (size_t i = 0; i < p.prices.size(); ++i)
-      if (active(p.models + std::to_string(i))) shown = static_cast<int>(i), ++count;
+    for (size_t i = 0; i < p.models.size(); ++i)
+      if (p.models[i]->activeInHierarchy()) shown = static_cast<int>(i), ++count;
     return count == 1 ? shown : -1;  // exactly one model shows
   }
   std::string priceLabel(const Panel& p) { return text(std::string(p.path) + "/Buy/Price"); }
@@ -65,7 +90,7 @@ struct SelectionTest : MenuFixture {
 };
 
 TEST_F(SelectionTest, FirstOpeningOwnsTheFirstItemAndSelectsIt) {
-  for (const Panel& p : {vehicles(), characters()}) {
+  for (const Panel& p : panels()) {
     SCOPED_TRACE(p.name);
     playState().*p.selected = 0;
     EXPECT_FALSE(store().has(std::string(p.ownership) + "0"));
@@ -76,18 +101,18 @@ TEST_F(SelectionTest, FirstOpeningOwnsTheFirstItemAndSelectsIt) {
     EXPECT_TRUE(nextShown(p));
     EXPECT_FALSE(buyShown(p));
   }
-  EXPECT_EQ(store().getString("PlayerVehicle"), "Slot0");
-  EXPECT_EQ(text("Canvas/CarPanel/Name"), "Vehicle 0");
-  EXPECT_EQ(text("Canvas/CharacterPanel/Name"), "Driver 0");
+  EXPECT_EQ(store().getString("PlayerVehicle"), slotName(0));
+  EXPECT_EQ(cars().carename->text, cars().PlayerNames[0]);
+  EXPECT_EQ(drivers().carename->text, drivers().CharacterNames[0]);
   // The driver stands on the stand.
-  GameObject* driver = find("Drivers/Driver0");
-  EXPECT_EQ(driver->transform().position(), find("Stand")->transform().position());
-  EXPECT_LT(angleBetween(driver->transform().rotation(), find("Stand")->transform().rotation()),
-            1e-3f);
+  GameObject* driver = drivers().Characters[0].get();
+  GameObject* stand = drivers().CharacterPos.get();
+  EXPECT_EQ(driver->transform().position(), stand->transform().position());
+  EXPECT_LT(angleBetween(driver->transform().rotation(), stand->transform().rotation()), 1e-3f);
 }
 
 TEST_F(SelectionTest, BuyingAtThePriceOwnsAndSelectsOneCoinShortChangesNothing) {
-  for (const Panel& p : {vehicles(), characters()}) {
+  for (const Panel& p : panels()) {
     for (int shortBy : {0, 1}) {
       SCOPED_TRACE(::testing::Message() << p.name << " short by " << shortBy);
       Component& panel = open(p);
@@ -96,8 +121,8 @@ TEST_F(SelectionTest, BuyingAtThePriceOwnsAndSelectsOneCoinShortChangesNothing) 
       EXPECT_TRUE(buyShown(p));
       EXPECT_FALSE(nextShown(p));
       EXPECT_EQ(priceLabel(p), std::to_string(p.prices[1]));
-      find("Canvas/NoCoins")->setActive(false);
-      find("Canvas/Bought")->setActive(false);
+      menu().insufficientCoins->setActive(false);
+      menu().purchasedSuccessfully->setActive(false);
       store().setInt("TotalCoins", p.prices[1] - shortBy);
       const auto before = entries();
       const auto texts = analyticsTexts().size();
@@ -110,10 +135,9 @@ TEST_F(SelectionTest, BuyingAtThePriceOwnsAndSelectsOneCoinShortChangesNothing) 
         EXPECT_EQ(playState().*p.selected, 1);
         EXPECT_TRUE(nextShown(p));
         EXPECT_FALSE(buyShown(p));
-        EXPECT_TRUE(active("Canvas/Bought"));
-        EXPECT_FALSE(active("Canvas/NoCoins"));
-        EXPECT_EQ(text("Canvas/Coins"), "0");
-        EXPECT_EQ(text("Canvas/CoinsToo"), "0");
+        EXPECT_TRUE(boughtShown());
+        EXPECT_FALSE(noCoinsShown());
+        EXPECT_EQ(coins(), "0");
         ASSERT_EQ(analyticsTexts().size(), texts + 1);
         EXPECT_EQ(analyticsTexts().back(), "Unlocked Car 2");  // the 1-based number
       } else {
@@ -121,8 +145,8 @@ TEST_F(SelectionTest, BuyingAtThePriceOwnsAndSelectsOneCoinShortChangesNothing) 
         EXPECT_EQ(store().getInt("TotalCoins"), p.prices[1] - 1);
         EXPECT_FALSE(store().has(key));
         EXPECT_EQ(playState().*p.selected, 0);
-        EXPECT_TRUE(active("Canvas/NoCoins"));
-        EXPECT_FALSE(active("Canvas/Bought"));
+        EXPECT_TRUE(noCoinsShown());
+        EXPECT_FALSE(boughtShown());
         EXPECT_TRUE(buyShown(p));
         EXPECT_EQ(analyticsTexts().size(), texts);
       }
@@ -133,11 +157,11 @@ TEST_F(SelectionTest, BuyingAtThePriceOwnsAndSelectsOneCoinShortChangesNothing) 
       find(p.path)->setActive(false);
     }
   }
-  EXPECT_EQ(store().getString("PlayerVehicle"), "Slot0");
+  EXPECT_EQ(store().getString("PlayerVehicle"), slotName(0));
 }
 
 TEST_F(SelectionTest, LockedItemsKeepTheEarlierChoiceAndOnlyExactlyOneCounts) {
-  for (const Panel& p : {vehicles(), characters()}) {
+  for (const Panel& p : panels()) {
     SCOPED_TRACE(p.name);
     store().setInt(std::string(p.ownership) + "1", 1);
     store().setInt(std::string(p.ownership) + "2", 2);  // not 1: locked
@@ -151,11 +175,11 @@ TEST_F(SelectionTest, LockedItemsKeepTheEarlierChoiceAndOnlyExactlyOneCounts) {
     EXPECT_TRUE(buyShown(p));
     EXPECT_EQ(priceLabel(p), std::to_string(p.prices[2]));
   }
-  EXPECT_EQ(store().getString("PlayerVehicle"), "Slot1");
+  EXPECT_EQ(store().getString("PlayerVehicle"), slotName(1));
 }
 
 TEST_F(SelectionTest, BrowsingWrapsAtBothEnds) {
-  for (const Panel& p : {vehicles(), characters()}) {
+  for (const Panel& p : panels()) {
     SCOPED_TRACE(p.name);
     Component& panel = open(p);
     const int last = static_cast<int>(p.prices.size()) - 1;
@@ -169,7 +193,7 @@ TEST_F(SelectionTest, BrowsingWrapsAtBothEnds) {
     EXPECT_EQ(forwardClicks() - forward, last + 2);
     EXPECT_EQ(backClicks() - back, 1);
     // Right plays the drop-in of the item it lands on; Left does not.
-    auto& anim = *find(std::string(p.models) + "0")->getComponent<Animator>();
+    auto& anim = *p.models[0]->getComponent<Animator>();
     EXPECT_EQ(anim.currentStateName(), "Playerin");
     find(p.path)->setActive(false);
   }
@@ -183,36 +207,40 @@ TEST(SelectionReopen, PanelsReopenOnTheLastChoiceOfTheRun) {
   CharacterSelectionFields::selectedCharacterIndex = 2;  // owned or not, it opens there
   h.find("Canvas/CarPanel")->setActive(true);
   h.find("Canvas/CharacterPanel")->setActive(true);
-  EXPECT_TRUE(h.active("Showcase/Slots/Slot3"));
-  EXPECT_FLOAT_EQ(h.get<Image>("Canvas/CarPanel/Grip").fillAmount, 0.4f);
-  EXPECT_FLOAT_EQ(h.get<Image>("Canvas/CarPanel/Power").fillAmount, 0.4f);
-  EXPECT_FLOAT_EQ(h.get<Image>("Canvas/CarPanel/Control").fillAmount, 0.4f);
-  EXPECT_EQ(h.store().getString("PlayerVehicle"), "Slot3");
-  EXPECT_TRUE(h.active("Drivers/Driver2"));
+  auto& cars = h.get<PlayerSelection>("Canvas/CarPanel");
+  EXPECT_TRUE(cars.players[3]->activeInHierarchy());
+  // The bars show vehicle 3's own stats (which differ from vehicle 0's).
+  ASSERT_NE(cars.gripVal[3], cars.gripVal[0]);
+  EXPECT_FLOAT_EQ(cars.grip->fillAmount, cars.gripVal[3]);
+  EXPECT_FLOAT_EQ(cars.power->fillAmount, cars.powerVal[3]);
+  EXPECT_FLOAT_EQ(cars.control->fillAmount, cars.controlVal[3]);
+  EXPECT_EQ(h.store().getString("PlayerVehicle"), cars.players[3]->name());
+  EXPECT_TRUE(h.get<CharacterSelection>("Canvas/CharacterPanel").Characters[2]->activeInHierarchy());
   EXPECT_EQ(CharacterSelectionFields::selectedCharacterIndex, 2);  // kept while locked
 }
 
 TEST_F(SelectionTest, OneShowcaseCopySitsOnTheMarkerOfTheDisplayedSlot) {
   Component& panel = open(vehicles());
-  auto holderKids = [&](int i) {
-    return find("Showcase/Slots/Slot" + std::to_string(i) + "/Holder")->children().size();
-  };
+  auto holder = [&](int i) { return cars().players[i]->find("Holder"); };
+  auto holderKids = [&](int i) { return holder(i)->children().size(); };
   EXPECT_EQ(holderKids(0), 2u);  // marker + copy
   auto& sel = static_cast<PlayerSelection&>(panel);
   GameObject* copy = sel.currentplayer.get();
   ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(copy->activeInHierarchy());
-  EXPECT_EQ(copy->transform().localPosition(), glm::vec3(0, 0.5f, 0));
+  EXPECT_EQ(copy->transform().localPosition(), holder(0)->find("Marker")->transform().localPosition());
   call(panel, "Right");
   eng.frames(1);
   EXPECT_EQ(holderKids(0), 1u);
   EXPECT_EQ(holderKids(1), 2u);
-  EXPECT_EQ(sel.currentplayer->parent(), find("Showcase/Slots/Slot1/Holder"));
+  EXPECT_EQ(sel.currentplayer->parent(), holder(1));
 }
 
 TEST_F(SelectionTest, TheEffectPlaysOnlyAfterTheLastBrowseStep) {
   Component& panel = open(vehicles());
-  auto& effect = get<ParticleSystem>("Showcase/Effect");
+  auto& effect = *cars().particles;
+  const std::string effectPath = "Showcase/Sparkle";
+  ASSERT_EQ(find(effectPath), &effect.gameObject());
   eng.run(2.0);
   call(panel, "Right");
   eng.run(3.0);  // 5 s after opening: the opening's effect was stopped by the browse
@@ -220,54 +248,56 @@ TEST_F(SelectionTest, TheEffectPlaysOnlyAfterTheLastBrowseStep) {
   call(panel, "Left");
   eng.run(3.7);
   EXPECT_FALSE(effect.isPlaying());
-  EXPECT_EQ(soundsFrom("Showcase/Effect"), 0);
+  EXPECT_EQ(soundsFrom(effectPath), 0);
   eng.run(0.2);
   EXPECT_TRUE(effect.isPlaying());
-  EXPECT_EQ(soundsFrom("Showcase/Effect"), 1);
+  EXPECT_EQ(soundsFrom(effectPath), 1);
 }
 
 TEST_F(SelectionTest, ReleasingTheCopyPutsItOnTheSpinningTurntable) {
   Component& panel = open(vehicles());
   auto& sel = static_cast<PlayerSelection&>(panel);
-  auto& spin = get<SelectionCameraRotation>("Showcase/Turntable");
+  GameObject* turntable = sel.rotatingPlatform.get();
+  auto& spin = *turntable->getComponent<SelectionCameraRotation>();
+  const size_t turntableParts = turntable->children().size();
   EXPECT_FALSE(spin.enabled());
   GameObject* copy = sel.currentplayer.get();
-  const glm::vec3 where = copy->transform().position();
   eng.frames(2);  // the drop-in plays; the camera rig has gone out
-  EXPECT_EQ(get<Animator>("CamRig").currentStateName(), "Out");
+  EXPECT_EQ(get<Animator>("CameraRig").currentStateName(), "Out");
 
-  get<unParent>("Showcase/Slots/Slot0").UnParent();
-  EXPECT_EQ(copy->parent(), find("Showcase/Turntable"));
+  GameObject* slot = sel.players[0].get();
+  const glm::vec3 where = copy->transform().position();
+  slot->getComponent<unParent>()->UnParent();
+  EXPECT_EQ(copy->parent(), turntable);
   EXPECT_LT(glm::length(copy->transform().position() - where), 1e-5f);
   EXPECT_TRUE(spin.enabled());
-  EXPECT_EQ(get<Animator>("Showcase/Slots/Slot0").currentStateName(), "Playerout");
+  EXPECT_EQ(slot->getComponent<Animator>()->currentStateName(), "Playerout");
   eng.frames(2);
-  EXPECT_EQ(get<Animator>("CamRig").currentStateName(), "In");
+  EXPECT_EQ(get<Animator>("CameraRig").currentStateName(), "In");
 
   // The next display change destroys the released copy and stops the spin.
   call(panel, "Right");
   eng.frames(1);
   EXPECT_FALSE(spin.enabled());
-  EXPECT_EQ(find("Showcase/Turntable")->children().size(), 0u);
+  EXPECT_EQ(turntable->children().size(), turntableParts);
 }
 
 TEST_F(SelectionTest, ASlotCanReleaseItsCopyByItself) {
-  for (int i = 0; i < 4; ++i)
-    get<unParent>("Showcase/Slots/Slot" + std::to_string(i)).releaseAfter = 1.5f;
+  for (auto& slot : cars().players) slot->getComponent<unParent>()->releaseAfter = 1.5f;
   Component& panel = open(vehicles());
   auto& sel = static_cast<PlayerSelection&>(panel);
   eng.run(1.0);
   call(panel, "Right");  // slot 0 hidden before its time: it releases nothing
   eng.run(1.0);
-  EXPECT_EQ(sel.currentplayer->parent(), find("Showcase/Slots/Slot1/Holder"));
+  EXPECT_EQ(sel.currentplayer->parent(), sel.players[1]->find("Holder"));
   eng.run(0.6);
-  EXPECT_EQ(sel.currentplayer->parent(), find("Showcase/Turntable"));
-  EXPECT_TRUE(get<SelectionCameraRotation>("Showcase/Turntable").enabled());
+  EXPECT_EQ(sel.currentplayer->parent(), sel.rotatingPlatform.get());
+  EXPECT_TRUE(sel.rotatingPlatform->getComponent<SelectionCameraRotation>()->enabled());
 }
 
 TEST_F(SelectionTest, TurntableIdlesSlowlyAndFollowsOneDraggingFinger) {
-  auto& spin = get<SelectionCameraRotation>("Showcase/Turntable");
-  auto heading = [&] { return find("Showcase/Turntable")->transform().eulerAngles().y; };
+  auto& spin = get<SelectionCameraRotation>("Showroom/Turntable");
+  auto heading = [&] { return find("Showroom/Turntable")->transform().eulerAngles().y; };
   eng.run(5.0);
   EXPECT_GT(spin.x, 0.09f);  // settles at 5 * 0.02 = 0.1 degrees a frame
   EXPECT_LT(spin.x, 0.1f);

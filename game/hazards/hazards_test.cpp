@@ -43,12 +43,12 @@ TEST(Water, OnlyTheDriversBodyDrownsAndTheRippleFollowsTheLatestEntry) {
   GameManager::instance.adopt(gmObj.getComponent<GameManager>());
   water.onTriggerEnter(touching(w, "Car", "Player", {1, 0, 1}));
   EXPECT_FALSE(ripple.activeSelf());
-  EXPECT_FALSE(GameManager::instance->failed_by_drowned);
+  EXPECT_FALSE(GameManager::instance->failed_by_drowned());
 
   water.onTriggerEnter(touching(w, "Hip2", "TpsPlayer", {3, 0, 4}));
   EXPECT_TRUE(ripple.activeSelf());
   EXPECT_EQ(ripple.transform().position(), glm::vec3(3, 0, 4));
-  EXPECT_TRUE(GameManager::instance->failed_by_drowned);
+  EXPECT_TRUE(GameManager::instance->failed_by_drowned());
   water.onTriggerEnter(touching(w, "Hand", "TpsPlayer", {7, 0, -2}));
   EXPECT_EQ(ripple.transform().position(), glm::vec3(7, 0, -2));
 }

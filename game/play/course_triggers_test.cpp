@@ -226,7 +226,7 @@ TEST(CourseTriggers, AfterTheFinishNothingActs) {
   Collider& crash = zone(lv, "Crash", {990, 50, 990});
   handler(lv).onTriggerEnter(save);
   finishLine(lv).onTriggerEnter(finish);
-  EXPECT_TRUE(lv.gm().isCompleted);
+  EXPECT_TRUE(lv.gm().isCompleted());
   const glm::vec3 pos = lv.car().transform().position();
   finishLine(lv).onTriggerEnter(crash);
   finishLine(lv).onTriggerEnter(finish);

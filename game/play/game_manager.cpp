@@ -107,9 +107,18 @@ void GameManager::onCreate() {
   }
 }
 
-void GameManager::onEnable() {
-  failed_by_drowned = false;
-  failed_by_Invoke = false;
+void GameManager::onEnable() { advance(LevelEvent::Enable); }
+
+bool GameManager::advance(LevelEvent e) {
+  const LevelTransition t = nextLevelState(state_, e);
+  state_ = t.to;
+  if (t.verdict == Verdict::Taken) return true;
+  // The two fail paths racing and the pause flag are everyday: only what a
+  // caller asked in vain is worth a line.
+  if (e == LevelEvent::Crash || t.verdict == Verdict::Refused)
+    logInfo(std::string("GameManager: ") + toString(e) + (t.verdict == Verdict::Refused ? " refused" : " ignored") +
+            " while " + toString(state_.phase) + ": " + t.why);
+  return false;
 }
 
 void GameManager::onStart() {
@@ -119,7 +128,7 @@ void GameManager::onStart() {
 
 void GameManager::onFrame() {
   // Debug key; the cut would set the time scale to 0.3 behind an open pause panel.
-  if (input().getKeyDown(Key::K) && !isPaused) EnableCimematicCamera();
+  if (input().getKeyDown(Key::K) && !isPaused()) EnableCimematicCamera();
 }
 
 void GameManager::GetInVehicleCall() {
@@ -182,7 +191,7 @@ void GameManager::Respawn() {
 // --- completion -----------------------------------------------------------------
 
 void GameManager::LevelCompleted() {
-  isCompleted = true;
+  if (!advance(LevelEvent::Finish)) return;
   if (LevelRun* run = LevelRun::instance.get()) run->finishRun();
   show(fireWorks, true);
   if (gameCamera) {
@@ -245,12 +254,9 @@ void GameManager::RewardStars(int val) {
 
 void GameManager::LevelFailed() {
   // A level fails once: a later crash or a declined offer must not throw the
-  // driver out again, replay the death or report a second failure.
-  if (hasFailed_) {
-    logInfo("LevelFailed: the level has failed already");
-    return;
-  }
-  hasFailed_ = true;
+  // driver out again, replay the death or report a second failure; and a
+  // completed level does not fail.
+  if (!advance(LevelEvent::Crash)) return;
   if (gameCamera) gameCamera->setTarget(nullptr);
   GetIn_OutController* controller = GetIn_OutController::instance.get();
   if (controller) controller->GetOutVehicle();
@@ -278,15 +284,11 @@ void GameManager::LevelFailed() {
 }
 
 void GameManager::failed_incase_playernotdrowned() {
-  if (failed_by_drowned) return;
-  startRoutine(failed());
-  failed_by_Invoke = true;
+  if (advance(LevelEvent::FailTimer)) startRoutine(failed());
 }
 
 void GameManager::failbyDrowninwater() {
-  if (failed_by_Invoke) return;
-  startRoutine(failed());
-  failed_by_drowned = true;
+  if (advance(LevelEvent::Drown)) startRoutine(failed());
 }
 
 Routine GameManager::failed() {
@@ -339,10 +341,6 @@ SD_COMPONENT(GameManager) {
   t.field("levelno", &GameManager::levelno);
   t.field("playerno", &GameManager::playerno);
   t.field("TestMode", &GameManager::TestMode);
-  t.field("isCompleted", &GameManager::isCompleted);
-  t.field("isPaused", &GameManager::isPaused);
-  t.field("failed_by_drowned", &GameManager::failed_by_drowned);
-  t.field("failed_by_Invoke", &GameManager::failed_by_Invoke);
   t.method("GetInVehicleCall", &GameManager::GetInVehicleCall);
   t.method("SitinCameraON", &GameManager::SitinCameraON);
   t.method("delayinSitCam_off", &GameManager::delayinSitCam_off);

@@ -15,7 +15,8 @@
 // screen, next level unlocked, T + 1000 coins and 5 hearts, analytics complete.
 // After a crash that fails the level: 0 ragdoll and death sound; the fail panel
 // follows 3 s after whichever comes first, the 5 s timer or the driver's body
-// drowning; the later one is ignored. LevelFailed acts once per level load.
+// drowning; the later one is ignored. LevelFailed acts once per level load, and
+// a level that has ended one way cannot end the other (level_phase.h).
 //
 // Scene requirements: every vehicle in PlayerCars has children 5, 6, 7 (cinematic
 // cameras) and 8 (seat camera), a RigidBody and a CarComponents record; once the
@@ -31,8 +32,9 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
-#include "game/vehicle/level_in_play.h"
 #include "engine/instance.h"
+#include "game/play/level_phase.h"
+#include "game/vehicle/level_in_play.h"
 
 namespace sd {
 
@@ -72,10 +74,17 @@ class GameManager : public LevelInPlay {
   int levelno = 0;     // level forced in test mode
   int playerno = 0;    // vehicle forced in test mode
   bool TestMode = false;
-  bool isCompleted = false;  // the finish was reached
-  bool isPaused = false;     // the pause panel is open
-  bool failed_by_drowned = false;  // the fail routine was started by drowning
-  bool failed_by_Invoke = false;   // the fail routine was started by the timer
+
+  // --- how the level stands (game/play/level_phase.h) ---
+  LevelPhase phase() const { return state_.phase; }
+  bool isCompleted() const { return state_.phase == LevelPhase::Completed; }  // the finish was reached
+  bool isPaused() const { return state_.paused; }  // the pause panel is open
+  // The fail routine was started by the driver's body drowning / by the timer.
+  bool failed_by_drowned() const { return state_.phase == LevelPhase::FailedByDrowning; }
+  bool failed_by_Invoke() const { return state_.phase == LevelPhase::FailedByTimer; }
+  // Moves the level on by `e`; false (and logged when it matters) when the
+  // event does not act in the level's current phase.
+  bool advance(LevelEvent e);
 
   // --- level set-up and cameras ---
   void GetInVehicleCall();
@@ -103,7 +112,7 @@ class GameManager : public LevelInPlay {
   void RewardStars(int val);   // val coins
   void RespawnReward();        // the video respawn at the last save point
 
-  bool holdsDrivingControls() const override { return isCompleted || isPaused; }
+  bool holdsDrivingControls() const override { return isCompleted() || isPaused(); }
 
   void onCreate() override;
   void onEnable() override;
@@ -115,7 +124,7 @@ class GameManager : public LevelInPlay {
   Routine failed();
 
   Ref<AudioSource> diesound;  // the driver's own source, played on death
-  bool hasFailed_ = false;    // LevelFailed ran (once per level load)
+  LevelState state_;          // a fresh level load starts Playing, not paused
 };
 
 }  // namespace sd

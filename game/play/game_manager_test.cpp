@@ -197,7 +197,7 @@ TEST(GameManager, CompletionTimelinePaysUnlocksAndReports) {
     lv.ui().EnableControls();
     FollowCamera& cam = *lv.obj("VehicleCamera").getComponent<FollowCamera>();
     lv.gm().LevelCompleted();
-    EXPECT_TRUE(lv.gm().isCompleted);
+    EXPECT_TRUE(lv.gm().isCompleted());
     EXPECT_TRUE(lv.active("Fireworks"));
     EXPECT_FALSE(lv.active("Canvas/HUD/CarControls"));
     EXPECT_EQ(cam.targetCar(), nullptr);
@@ -331,6 +331,81 @@ TEST(GameManager, FailingWithNoDriverInTheSeatStillEndsTheLevel) {
   lv.run(8.1);
   EXPECT_TRUE(lv.active("Canvas/HUD/Failed"));
   EXPECT_EQ(lv.analytics("fail").size(), 1u);
+}
+
+// A level ends one way. The driverless car rolling over the finish after the
+// driver was thrown out pays nothing; a crash, a declined offer or a drowning
+// after the finish shows no fail panel over the reward and throws nobody out.
+TEST(GameManager, ALevelThatHasEndedCannotEndTheOtherWay) {
+  enum class First { Crash, Drown, Finish };
+  enum class Then { Finish, Crash, Drown };
+  struct Case {
+    const char* name;
+    First first;
+    Then then;
+  } cases[] = {
+      {"crash, then the car rolls over the finish", First::Crash, Then::Finish},
+      {"drowned, then the finish", First::Drown, Then::Finish},
+      {"finish, then a crash", First::Finish, Then::Crash},
+      {"finish, then the body in water", First::Finish, Then::Drown},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RunnerLevel lv;
+    lv.engine().store().setInt("TotalCoins", 200);
+    lv.load();
+    lv.boardAtStart();
+    GameManager& gm = lv.gm();
+    if (k.first == First::Crash) gm.LevelFailed();
+    if (k.first == First::Drown) gm.failbyDrowninwater();
+    if (k.first == First::Finish) gm.LevelCompleted();
+    const LevelPhase ended = gm.phase();
+    const int diesBefore = lv.soundsOf("die");
+    lv.run(1);
+    if (k.then == Then::Finish) gm.LevelCompleted();
+    if (k.then == Then::Crash) gm.LevelFailed();
+    if (k.then == Then::Drown) gm.failbyDrowninwater();
+    EXPECT_EQ(gm.phase(), ended);
+    lv.run(10);
+    const bool completed = k.first == First::Finish;
+    EXPECT_EQ(gm.isCompleted(), completed);
+    EXPECT_EQ(lv.active("Canvas/Complete"), completed);
+    EXPECT_EQ(lv.active("Canvas/HUD/Failed"), !completed);
+    EXPECT_EQ(lv.analytics("complete").size(), completed ? 1u : 0u);
+    EXPECT_EQ(lv.analytics("fail").size(), completed ? 0u : 1u);
+    EXPECT_EQ(storeInt(lv, "TotalCoins") > 200, completed);
+    EXPECT_EQ(lv.soundsOf("die"), diesBefore);
+    if (completed) {
+      EXPECT_FALSE(lv.driverObject().getComponent<Ragdoll>()->active());
+    }
+  }
+}
+
+// A restart loads the level afresh: a pause and a fail of the last attempt are
+// gone, and the new attempt can fail again.
+TEST(GameManager, RestartStartsTheLevelAfresh) {
+  RunnerLevel lv;
+  lv.load();
+  lv.boardAtStart();
+  lv.gm().LevelFailed();
+  lv.run(6);
+  lv.ui().onPaused();
+  ASSERT_EQ(lv.gm().phase(), LevelPhase::FailedByTimer);
+  ASSERT_TRUE(lv.gm().isPaused());
+  lv.ui().onRestart();
+  lv.run(0.5);
+  GameManager& fresh = lv.gm();
+  EXPECT_EQ(fresh.phase(), LevelPhase::Playing);
+  EXPECT_FALSE(fresh.isPaused());
+  EXPECT_FALSE(fresh.holdsDrivingControls());
+  EXPECT_FLOAT_EQ(lv.engine().clock().timeScale(), 1.0f);
+  lv.boardAtStart();
+  const size_t fails = lv.analytics("fail").size();
+  fresh.LevelFailed();
+  EXPECT_EQ(fresh.phase(), LevelPhase::Crashed);
+  lv.run(8.1);
+  EXPECT_TRUE(lv.active("Canvas/HUD/Failed"));
+  EXPECT_EQ(lv.analytics("fail").size(), fails + 1);
 }
 
 TEST(GameManager, PickupRewardsPayAndRefreshTheCounters) {

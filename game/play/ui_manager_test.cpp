@@ -8,6 +8,7 @@
 #include "game/frontend/loading_bar_script.h"
 #include "game/play/testing/runner_level.h"
 #include "platform/character/ragdoll.h"
+#include "platform/vehiclephysics/vehicle_controller.h"
 
 namespace sd {
 namespace {
@@ -60,6 +61,8 @@ TEST(UIManager, CountdownShowsTheControlsAfterFourGameSeconds) {
     EXPECT_EQ(lv.soundsOf("beep"), 1);
     EXPECT_TRUE(lv.active("Canvas/HUD/Three"));
     bool paused = false, resumed = false;
+    const VehicleController& car = *lv.car().getComponent<VehicleController>();
+    EXPECT_TRUE(car.held()) << "the car is free while the countdown runs";
     while (lv.engine().clock().realTime() - t0 < 12) {
       const double t = lv.engine().clock().realTime() - t0;
       if (k.pauseFor > 0 && !paused && t >= k.pauseAt) {
@@ -74,6 +77,8 @@ TEST(UIManager, CountdownShowsTheControlsAfterFourGameSeconds) {
       lv.frames(1);
       const double now = lv.engine().clock().realTime() - t0;
       if (lv.soundsOf("beep") > before) beeps.push_back(now);
+      // The car is let go with the controls, not a frame before or after.
+      EXPECT_EQ(car.held(), !lv.active("Canvas/HUD/CarControls")) << "at " << now << " s";
       if (controlsAt < 0 && lv.active("Canvas/HUD/CarControls")) {
         controlsAt = now;
         EXPECT_FALSE(lv.active("Canvas/HUD/Go"));
@@ -86,6 +91,16 @@ TEST(UIManager, CountdownShowsTheControlsAfterFourGameSeconds) {
   }
 }
 
+TEST(UIManager, ACountdownCutShortLetsTheCarGo) {
+  RunnerLevel lv;
+  lv.load();
+  const VehicleController& car = *lv.car().getComponent<VehicleController>();
+  lv.frames(60);
+  ASSERT_TRUE(car.held());
+  lv.obj("Canvas/HUD").setActive(false);  // the countdown's routine ends with its object
+  EXPECT_FALSE(car.held());
+}
+
 TEST(UIManager, PauseAndResume) {
   RunnerLevel lv;
   lv.load();
@@ -94,20 +109,20 @@ TEST(UIManager, PauseAndResume) {
   lv.ui().onPaused();
   EXPECT_EQ(lv.engine().clock().timeScale(), 0.0f);
   EXPECT_TRUE(lv.active("Canvas/HUD/Pause"));
-  EXPECT_TRUE(lv.gm().isPaused);
+  EXPECT_TRUE(lv.gm().isPaused());
   EXPECT_TRUE(music->mute);
   EXPECT_TRUE(water->mute);
   lv.ui().onResume();
   EXPECT_EQ(lv.engine().clock().timeScale(), 1.0f);
   EXPECT_FALSE(lv.active("Canvas/HUD/Pause"));
-  EXPECT_FALSE(lv.gm().isPaused);
+  EXPECT_FALSE(lv.gm().isPaused());
   EXPECT_FALSE(music->mute);
   EXPECT_FALSE(water->mute);
   // The HUD coming back (after the completion screen) clears a stale pause flag.
-  lv.gm().isPaused = true;
+  lv.gm().advance(LevelEvent::Pause);
   lv.obj("Canvas/HUD").setActive(false);
   lv.obj("Canvas/HUD").setActive(true);
-  EXPECT_FALSE(lv.gm().isPaused);
+  EXPECT_FALSE(lv.gm().isPaused());
 }
 
 TEST(UIManager, LeavingButtonsGoThroughTheLoadingScreen) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/engine.h"
+#include "engine/hash.h"
 
 namespace sd::runs {
 namespace {
@@ -17,12 +18,6 @@ constexpr size_t kHeaderBytes = 4 + 2 + 2 + 4 + 4 + 4 + 4 + 4;
 constexpr size_t kSampleBytes = 3 * 4 + 4 * 2;
 // An hour of driving at 60 steps a second, whatever the spacing of samples.
 constexpr uint32_t kMostSteps = 3600u * 60u;
-
-uint32_t fnv1a(const uint8_t* p, size_t n) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
-  return h;
-}
 
 class Writer {
  public:
@@ -121,7 +116,7 @@ std::vector<uint8_t> encodeGhost(const GhostRun& run) {
     w.put<int16_t>(packUnit(q.z));
     w.put<int16_t>(packUnit(q.w));
   }
-  w.put<uint32_t>(fnv1a(w.out.data(), w.out.size()));
+  w.put<uint32_t>(fnv1a32(w.out.data(), w.out.size()));
   return std::move(w.out);
 }
 
@@ -167,7 +162,7 @@ std::optional<GhostRun> decodeGhost(const std::vector<uint8_t>& bytes, std::stri
   }
   uint32_t stored = 0;
   for (int i = 0; i < 4; ++i) stored |= uint32_t(bytes[body + i]) << (8 * i);
-  if (stored != fnv1a(bytes.data(), body)) {
+  if (stored != fnv1a32(bytes.data(), body)) {
     why = "checksum mismatch";
     return std::nullopt;
   }

@@ -197,14 +197,61 @@ void CharacterBody::placeCap() {
   cap->transform().setRotation(head->transform().rotation() * capTurn_);
 }
 
+namespace {
+
+// The newest transform stamp along `t`'s chain of parents: while it stays, no
+// pose that decides t's world pose has been set.
+uint64_t chainStamp(const Transform& t) {
+  uint64_t v = 0;
+  for (const Transform* x = &t; x; x = x->parent()) v = std::max(v, x->version());
+  return v;
+}
+
+// A transform's world pose and its inverse, worked out once for every part that
+// uses it and again only when something along its chain is set. The products
+// are the ones Transform's own world-pose calls make, so the parts land exactly
+// where setPosition / setRotation would put them.
+struct PoseOnce {
+  const Transform* of = nullptr;
+  uint64_t stamp = 0;
+  glm::mat4 world{1.0f}, toLocal{1.0f};
+  glm::quat rotation{1, 0, 0, 0}, toLocalRotation{1, 0, 0, 0};
+
+  void look(const Transform& t, bool inverse) {
+    const uint64_t now = chainStamp(t);
+    if (of == &t && stamp == now) return;
+    of = &t;
+    stamp = now;
+    world = t.worldMatrix();
+    rotation = t.rotation();
+    if (inverse) {
+      toLocal = glm::inverse(world);
+      toLocalRotation = glm::inverse(rotation);
+    }
+  }
+};
+
+}  // namespace
+
 void CharacterBody::applyPose(const BodyPose& pose) {
   ensureParts();
   BodyFrame f = solveBody(pose);
+  PoseOnce self, parent;
   for (int i = 0; i < kBodyPartCount; ++i) {
     GameObject* o = parts_[i].get();
     if (!o) continue;
-    o->transform().setPosition(transform().transformPoint(f.center[i]));
-    o->transform().setRotation(transform().rotation() * f.rotation[i]);
+    self.look(transform(), false);
+    const glm::vec3 position = glm::vec3(self.world * glm::vec4(f.center[i], 1));
+    const glm::quat rotation = self.rotation * f.rotation[i];
+    Transform& t = o->transform();
+    if (Transform* up = t.parent()) {
+      parent.look(*up, true);
+      t.setLocalPosition(glm::vec3(parent.toLocal * glm::vec4(position, 1)));
+      t.setLocalRotation(parent.toLocalRotation * rotation);
+    } else {
+      t.setLocalPosition(position);
+      t.setLocalRotation(rotation);
+    }
   }
   placeCap();
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/gfx/camera.h"
@@ -321,6 +322,30 @@ TEST(Controller, SurvivesItsObjectGoingAwayAndItsBodyBeingRemoved) {
   EXPECT_EQ(car.currentSpeed(), 0);
   w.destroy(car.gameObject());
   te.frames(2);
+}
+
+// Two runs in one process: a car put into one engine's world while the other
+// engine was the current one joins the other engine's physics. When that engine
+// ends first, the car outlives the physics world it drives in; its own end must
+// then leave the freed world alone (the sanitizer build sees any touch).
+TEST(Controller, OutlivesThePhysicsWorldItJoined) {
+  auto home = std::make_unique<TestEngine>();   // holds the cars' objects
+  auto other = std::make_unique<TestEngine>();  // current from here: its physics
+  World& w = (*home)->world();
+  buildCourse(w);
+  VehicleController& first = spawnCar(w, *VehicleTuning::find("light"), {0, 0.6f, 0});
+  VehicleController& second = spawnCar(w, *VehicleTuning::find("light"), {5, 0.6f, 0}, 0, "Car2");
+  other->run(1);
+  // Standing on the slab, in the other engine's physics.
+  ASSERT_EQ(first.wheelsOnGround(), 4);
+  ASSERT_EQ(second.wheelsOnGround(), 4);
+  other.reset();
+  home->frames(3);  // nothing steps them any more: they stand as they were
+  EXPECT_EQ(first.wheelsOnGround(), 4);
+  w.destroy(first.gameObject());  // one ends in a frame of its own engine
+  home->frames(1);
+  EXPECT_EQ(w.findByName("Car"), nullptr);
+  home.reset();  // the other in the engine's teardown
 }
 
 TEST(Controller, WheelsIgnoreTriggersOnTheRoadWhichStillFire) {

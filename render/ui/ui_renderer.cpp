@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unordered_map>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +48,11 @@ struct FontSet {
   }
 };
 
+std::vector<char> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 ImVec2 toIm(glm::vec2 v) { return {v.x, v.y}; }
 ImU32 toCol(glm::vec4 c) {
   c = glm::clamp(c, glm::vec4(0), glm::vec4(1));
@@ -59,12 +67,18 @@ struct UiRenderer::Impl {
   ImGuiContext* ctx = nullptr;
   bool sdlBackend = false, glBackend = false, inFrame = false;
   FontSet regular, bold;
+  GLuint fontTexture = 0;
+  std::vector<std::vector<char>> faces;  // the font files, until the atlas is baked
+  std::thread bake;                      // baking the atlas, from init to the first upload
   std::unordered_map<std::string, GLuint> icons;
   std::unordered_set<std::string> warned;
   std::vector<std::string> overlay;
-  float k = 1;  // engine screen pixels to ImGui display units
+  std::vector<UiSpan> spans;
+  float cover[4] = {0, 0, 0, 0};  // of the image being drawn (see UiSpan)
+  float k = 1;                    // engine screen pixels to ImGui display units
 
   void loadFonts();
+  void uploadFonts();
   std::optional<GLuint> icon(const std::string& name);
   std::optional<UiTexture> texture(const std::string& name);
   void drawPolygon(ImDrawList* dl, const std::vector<glm::vec2>& localPts, const UiRect& uvRect,
@@ -85,24 +99,54 @@ void UiRenderer::Impl::loadFonts() {
     regular.fonts = bold.fonts = {f};
     return;
   }
+  // Each face is read once and shared by its sizes (the atlas would otherwise keep
+  // a copy of the file per size); the files are let go once the atlas is baked.
   for (int b = 0; b < 2; ++b) {
     std::string file = dir + (b ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-    if (b && !std::filesystem::exists(file)) {
-      bold = regular;
-      break;
-    }
+    std::vector<char> data = readFile(file);
+    if (data.empty()) break;  // no bold face: the regular one stands in
+    faces.push_back(std::move(data));
     for (float px : kFontSizes) {
       ImFontConfig cfg;
+      cfg.FontDataOwnedByAtlas = false;
       cfg.OversampleH = px < 30 ? 2 : 1;  // big glyphs need no sub-pixel oversampling
       cfg.OversampleV = 1;
       cfg.PixelSnapH = true;
-      ImFont* f = io.Fonts->AddFontFromFileTTF(file.c_str(), px, &cfg, kGlyphRanges);
+      ImFont* f = io.Fonts->AddFontFromMemoryTTF(faces.back().data(), static_cast<int>(faces.back().size()), px,
+                                                 &cfg, kGlyphRanges);
       if (f) (b ? bold : regular).fonts.push_back(f);
     }
   }
   if (regular.fonts.empty()) regular.fonts = {io.Fonts->AddFontDefault()};
   if (bold.fonts.empty()) bold = regular;
   io.FontDefault = regular.pick(18);
+  // Rows only as tall as the glyphs need, not rounded up to a power of two.
+  io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+}
+
+// The atlas is coverage only: one byte a texel, read as white with that alpha,
+// which is what ImGui's own four-byte upload holds, at a quarter of the memory.
+void UiRenderer::Impl::uploadFonts() {
+  if (bake.joinable()) bake.join();
+  ImGuiIO& io = ImGui::GetIO();
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+  io.Fonts->ClearInputData();
+  faces.clear();
+  glGenTextures(1, &fontTexture);
+  glBindTexture(GL_TEXTURE_2D, fontTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+  io.Fonts->ClearTexData();  // the texture holds it now
 }
 
 // Icons are rasterised on first use: a scene shows only a few of them.
@@ -181,6 +225,19 @@ void UiRenderer::Impl::drawImage(ImDrawList* dl, const Image& img, const UiNode&
   auto poly = fillPolygon(img.shape, r, img.cornerRadius, img.fillMethod, img.fillOrigin,
                           img.fillClockwise, img.fillAmount, segments);
   drawPolygon(dl, poly, r, n.toScreen, toCol(c), tex);
+  // A plain, unrotated fill that lets at most a tenth through hides the
+  // rectangle inside its rounded corners.
+  const bool whole = img.fillMethod == FillMethod::None || img.fillAmount >= 1.0f;
+  if (!tex && c.a >= 0.9f && whole && img.shape != ImageShape::Circle && n.toScreen[0][1] == 0 &&
+      n.toScreen[1][0] == 0) {
+    const glm::vec2 a = glm::vec2(n.toScreen * glm::vec3(r.min, 1.0f)) * k;
+    const glm::vec2 b = glm::vec2(n.toScreen * glm::vec3(r.max, 1.0f)) * k;
+    const float inset = img.shape == ImageShape::Rounded ? radiusPx : 0.0f;
+    cover[0] = std::min(a.x, b.x) + inset;
+    cover[1] = std::min(a.y, b.y) + inset;
+    cover[2] = std::max(a.x, b.x) - inset;
+    cover[3] = std::max(a.y, b.y) - inset;
+  }
 }
 
 void UiRenderer::Impl::drawText(ImDrawList* dl, const Text& t, const UiNode& n) {
@@ -273,6 +330,7 @@ UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
 UiRenderer::~UiRenderer() { shutdown(); }
 
 bool UiRenderer::initialized() const { return impl_->ctx != nullptr; }
+const std::vector<UiSpan>& UiRenderer::spans() const { return impl_->spans; }
 
 bool UiRenderer::init(SDL_Window* window, void* glContext) {
   shutdown();
@@ -293,7 +351,27 @@ bool UiRenderer::init(SDL_Window* window, void* glContext) {
     shutdown();
     return false;
   }
+  // The backend's device objects are made now, against a stand-in atlas, so that it
+  // never expands the real one to four bytes a texel; its stand-in texture goes at once.
+  {
+    ImFontAtlas standIn;
+    ImFontAtlas* fonts = io.Fonts;
+    io.Fonts = &standIn;
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts = fonts;
+  }
+  // Glyph rasterising takes tens of milliseconds: it runs while the game loads its
+  // scene, and the atlas is uploaded by finishFonts() or the first frame.
+  m.bake = std::thread([atlas = io.Fonts] { atlas->Build(); });
   return true;
+}
+
+void UiRenderer::finishFonts() {
+  Impl& m = *impl_;
+  if (!m.ctx || m.fontTexture) return;
+  ImGui::SetCurrentContext(m.ctx);
+  m.uploadFonts();
 }
 
 void UiRenderer::processEvent(const SDL_Event& event) {
@@ -307,6 +385,7 @@ void UiRenderer::newFrame(Engine& engine) {
   if (!m.ctx) return;
   ImGui::SetCurrentContext(m.ctx);
   if (m.inFrame) ImGui::EndFrame();  // the last frame was never drawn
+  if (!m.fontTexture) m.uploadFonts();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The engine's pointer is the truth (synthetic events under the offscreen
@@ -335,20 +414,33 @@ void UiRenderer::draw(Engine& engine) {
   UiSystem& ui = engine.service<UiSystem>();
   UiLayout layout = ui.buildLayout(screen);
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  m.spans.clear();
+  auto span = [&](uint64_t key, auto&& drawIt) {
+    UiSpan s{key, dl->VtxBuffer.Size, 0, dl->IdxBuffer.Size, 0};
+    std::fill(std::begin(m.cover), std::end(m.cover), 0.0f);
+    drawIt();
+    s.vtx1 = dl->VtxBuffer.Size;
+    s.idx1 = dl->IdxBuffer.Size;
+    std::copy(std::begin(m.cover), std::end(m.cover), std::begin(s.cover));
+    m.spans.push_back(s);
+  };
   for (const UiNode& n : layout.nodes)
     for (auto& c : n.object->components()) {
       if (!c->isActiveAndEnabled()) continue;
+      const auto key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(c.get()));
       if (auto* img = dynamic_cast<const Image*>(c.get()))
-        m.drawImage(dl, *img, n, layout.tintOf(*img));
+        span(key, [&] { m.drawImage(dl, *img, n, layout.tintOf(*img)); });
       else if (auto* text = dynamic_cast<const Text*>(c.get()))
-        m.drawText(dl, *text, n);
+        span(key, [&] { m.drawText(dl, *text, n); });
     }
+  uint64_t immediate = 0;
   for (const ImmediateTexture& t : ui.immediateTextures()) {
     std::optional<UiTexture> tex = m.texture(t.texture);
     if (tex && t.flipV) tex->flipV = !tex->flipV;
     std::vector<glm::vec2> quad = {t.screenRect.min, {t.screenRect.max.x, t.screenRect.min.y},
                                    t.screenRect.max, {t.screenRect.min.x, t.screenRect.max.y}};
-    m.drawPolygon(dl, quad, t.screenRect, glm::mat3(1.0f), toCol(t.color), tex);
+    // Odd keys: a component's address is even.
+    span(2 * ++immediate + 1, [&] { m.drawPolygon(dl, quad, t.screenRect, glm::mat3(1.0f), toCol(t.color), tex); });
   }
   m.drawOverlay();
   m.overlay.clear();
@@ -359,18 +451,22 @@ void UiRenderer::draw(Engine& engine) {
 
 void UiRenderer::shutdown() {
   Impl& m = *impl_;
+  if (m.bake.joinable()) m.bake.join();
   if (!m.ctx) return;
   ImGui::SetCurrentContext(m.ctx);
   if (m.inFrame) ImGui::EndFrame();
   m.inFrame = false;
   for (auto& [name, tex] : m.icons) glDeleteTextures(1, &tex);
   m.icons.clear();
+  if (m.fontTexture) glDeleteTextures(1, &m.fontTexture);
+  m.fontTexture = 0;
   if (m.glBackend) ImGui_ImplOpenGL3_Shutdown();
   if (m.sdlBackend) ImGui_ImplSDL2_Shutdown();
   m.glBackend = m.sdlBackend = false;
   ImGui::DestroyContext(m.ctx);
   m.ctx = nullptr;
   m.regular = m.bold = {};
+  m.faces.clear();
   m.warned.clear();
   m.overlay.clear();
 }

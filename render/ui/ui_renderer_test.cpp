@@ -175,6 +175,17 @@ TEST_F(UiDraw, TextIsDrawnAlignedInItsBox) {
       EXPECT_NEAR((box[0] + box[2]) / 2, 160, 5);
     }
     EXPECT_NEAR((box[1] + box[3]) / 2, c.y + 30, 6);  // vertically centred
+    // Glyph shapes in the text's own colour: the atlas's coverage is the alpha, so
+    // nothing red or blue appears and the gaps between strokes stay dark.
+    int lit = 0, dark = 0;
+    for (int y = box[1]; y <= box[3]; ++y)
+      for (int x = box[0]; x <= box[2]; ++x) {
+        Rgba p = at(x, y);
+        EXPECT_LE(std::max(p.r, p.b), 8) << "at " << x << "," << y;
+        (p.g > 128 ? lit : dark) += p.g > 128 || p.g < 16 ? 1 : 0;
+      }
+    EXPECT_GT(lit, 150);
+    EXPECT_GT(dark, lit);
   }
 }
 

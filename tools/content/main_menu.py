@@ -34,8 +34,14 @@ CLEAR = [1, 1, 1, 0]
 TURNTABLE_TOP = 0.36
 # Bottom-anchored controls stay clear of the advert banner along the bottom edge.
 BOTTOM = 88
-# The daily calendar gives these vehicles on days 2, 4 and 6 (DailyRewardsInterface).
-DAILY_VEHICLES = {2: 11, 4: 1, 6: 6}
+# The daily calendar gives these vehicles on days 2, 4 and 6: day -> (vehicle
+# index, the reward notice's message). The day entries carry them
+# (DailyRewardUI rewardVehicle / rewardMessage); the game has no other list.
+DAILY_VEHICLES = {
+    2: (11, "You are Rewarded by Firebrand"),
+    4: (1, "You are Rewarded by Dam Hoover"),
+    6: (6, "You are Rewarded by  Hannibal"),
+}
 DAILY_COINS = [500, 0, 1000, 0, 1500, 0, 3000]
 RACES = [
     ("Circuit", "CIRCUIT", "Three laps against the pack. First over the line takes it all."),
@@ -221,7 +227,7 @@ def main_menu(vehicles):
     side_group = node("Side", stretch=True, children=side)
     # The main screen's own display car, the calendar's first prize, on the turntable
     # (3D, but part of the screen, so it hides and shows with it).
-    hero = vehicles[min(DAILY_VEHICLES[2], len(vehicles) - 1)]
+    hero = vehicles[min(DAILY_VEHICLES[2][0], len(vehicles) - 1)]
     showpiece = obj("Showpiece", position=[0, TURNTABLE_TOP, 0], rotation=[0, 215, 0],
                     components=[comp("SelectionCameraRotation", cameraRotateSpeed=5)],
                     children=[obj("Car", prefab=f"Menu{hero['object']}")])
@@ -572,9 +578,13 @@ def loading_children(l, tip="Tip: nitro bottles give a short boost. Save them fo
 
 
 def day_entry(day, coins, vehicles, path):
-    vehicle = DAILY_VEHICLES.get(day)
+    vehicle, message = DAILY_VEHICLES.get(day, (None, None))
     last = day == len(DAILY_COINS)
+    entry = comp("DailyRewardUI", claimedSprit=f"{path}/Day{day}/Claimed")
     if vehicle is not None and vehicle < len(vehicles):
+        # The message names the vehicle the day gives.
+        assert message.endswith(vehicles[vehicle]["name"]), (day, message)
+        entry.update(rewardVehicle=vehicle, rewardMessage=message)
         reward = [icon("Icon", "wheel", anchor=(0.5, 0), pos=(0, 0), size=(50, 50), pivot=(0.5, 0)),
                   txt("Amount", vehicles[vehicle]["name"], anchor=(0.5, 0), pos=(0, 54), size=(108, 44), pt=18,
                       bold=True, pivot_=(0.5, 0))]
@@ -587,7 +597,7 @@ def day_entry(day, coins, vehicles, path):
     x = -366 + (day - 1) * 122
     return node(f"Day{day}", anchor=(0.5, 0), pos=(x, 118), size=(112, 180), pivot=(0.5, 0), comps=[
         image(color, radius=18),
-        comp("DailyRewardUI", claimedSprit=f"{path}/Day{day}/Claimed"),
+        entry,
         pulse(enabled=False, amount=0.05),
     ], children=[
         txt("Title", f"DAY {day}", anchor=(0.5, 0), pos=(0, 10), size=(108, 30), pt=22, bold=True, pivot_=(0.5, 0)),
