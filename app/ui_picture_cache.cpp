@@ -1,6 +1,7 @@
 #include "app/ui_picture_cache.h"
 
 #include "engine/engine.h"
+#include "render/damage.h"
 #include "render/gl.h"
 #include "render/renderer.h"
 #include "render/ui/ui_renderer.h"
@@ -11,16 +12,110 @@ namespace sd {
 void UiPictureCache::destroy() {
   picture_.destroy();
   probe_.destroy();
+  composite_.destroy();
+  uiLayer_.destroy();
   lastPrint_ = pictured_ = 0;
   still_ = 0;
+  windowShows_ = compositeShows_ = uiLayerShows_ = false;
+}
+
+bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRenderer& ui, int w, int h,
+                                   bool mayHold, bool showRegions, bool& held) {
+  held = false;
+  regions_ = false;
+  // The UI first, into the 1x1 probe: its pieces tell what changed.
+  ui.newFrame(engine);
+  const bool probed = probe_.begin(1, 1);
+  ui.draw(engine);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  const bool piecesKnown = probed && uiPieces(ui.spans(), pieces_);
+  const PixelRect all{0, 0, w, h};
+  const std::vector<PixelRect> hidden =
+      piecesKnown ? uiCover(ui.spans()) : std::vector<PixelRect>{};
+  const Damage view = renderer.renderKept(engine, w, h, &hidden);
+  const uint32_t kept = renderer.keptFramebuffer();
+  bool freshUi = false;
+  if (!kept || !uiLayer_.bindKept(w, h, freshUi)) {
+    windowShows_ = compositeShows_ = uiLayerShows_ = false;
+    return false;
+  }
+  // Bring the UI's picture up to date where it changed.
+  const bool uiWhole = freshUi || !uiLayerShows_ || !piecesKnown;
+  const Damage uiChanged = uiWhole ? Damage(all) : changedArea(uiLayerPieces_, pieces_, all);
+  glClearColor(0, 0, 0, 0);
+  if (uiWhole) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    redrawUi();
+  } else {
+    for (const PixelRect& r : uiChanged.rects()) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(r.x0, r.y0, r.width(), r.height());
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
+      redrawUiParts(r, ui.spans(), pieces_);
+    }
+  }
+  std::swap(uiLayerPieces_, pieces_);
+  uiLayerShows_ = piecesKnown;
+  Damage changed = uiChanged;
+  changed.add(view);
+
+  // Where the frame goes: straight into the window's back buffer when the window
+  // shows parts of it without swapping (it still holds the frame shown now: only
+  // the changes are drawn over it), else into a picture of our own, copied whole.
+  const bool sameSize = shownW_ == w && shownH_ == h;
+  uint32_t target = 0;
+  Damage draw = changed;
+  if (showRegions) {
+    if (!windowShows_ || !sameSize) draw = Damage(all);
+  } else {
+    bool freshComposite = false;
+    if (!composite_.bindKept(w, h, freshComposite)) {
+      windowShows_ = compositeShows_ = false;
+      return false;
+    }
+    if (freshComposite || !compositeShows_ || !sameSize) draw = Damage(all);
+    target = composite_.framebuffer();
+  }
+  if (changed.empty() && mayHold && draw.empty()) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    held = true;  // the window already shows this frame
+    return true;
+  }
+  const uint32_t keptColour = renderer.keptTexture();
+  for (const PixelRect& r : draw.rects()) uiLayer_.composeOver(target, keptColour, r);
+  if (target != 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    compositeShows_ = true;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  windowShows_ = showRegions;
+  // A frame the window asked for (exposed, a screenshot) is shown whole.
+  shown_ = target == 0 && mayHold ? draw.rects() : std::vector<PixelRect>{all};
+  regions_ = showRegions;
+  shownW_ = w;
+  shownH_ = h;
+  return true;
 }
 
 bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, int w, int h, bool mayHold,
-                          const std::string& overlay) {
+                          const std::string& overlay, bool showRegions) {
+  regions_ = false;
   if (!ui) {
     renderer.render(engine, w, h);
     return true;
   }
+  if (overlay.empty() && renderer.viewStands(engine, w, h)) {
+    bool held = false;
+    if (drawOverStill(engine, renderer, *ui, w, h, mayHold, showRegions, held)) {
+      pictured_ = 0;
+      still_ = 0;
+      return !held;
+    }
+  }
+  windowShows_ = compositeShows_ = false;
   bool drawn = true;
   uint64_t print = 0;
   const bool layered = still_ >= 2 && overlay.empty() && area_ >= static_cast<double>(w) * h;

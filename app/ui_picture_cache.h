@@ -1,20 +1,30 @@
-// The frame as the window draws it: the 3D view, then the UI over it, with the
-// UI kept as a picture while it stands still.
+// The frame as the window draws it: the 3D view, then the UI over it, drawn
+// again only where something changed.
 //
-// A UI that did not change for two frames and draws more than a screenful (a
-// menu's panels) is drawn first into a 1x1 probe, whose draw-list fingerprint
-// tells whether it changed, and only then into the kept picture (PictureLayer)
-// laid over the 3D view. Laying the picture over costs about one screenful of
-// texture reads: worth it only for a UI that draws more than that, not for a few
-// buttons over the game. When neither the UI nor the 3D view changed, nothing is
-// drawn and the window keeps showing the last frame.
+// While the camera, the sun and the settings stand (a menu, a pause), the frame
+// is kept as one picture: the renderer keeps the 3D view and redraws only where
+// objects moved (Renderer::renderKept), the UI is compared widget by widget with
+// the one in the picture (damage.h), and only the rectangle holding every change
+// gets the 3D view copied in and the UI drawn over it; the picture is then copied
+// to the window. A turntable and a pulsing button cost their own rectangle, not
+// the screen.
+//
+// While the camera moves, the 3D view is drawn whole, and the UI is kept as a
+// picture while it stands still: a UI that did not change for two frames and draws more than a
+// screenful (a menu's panels) is drawn first into a 1x1 probe, whose draw-list fingerprint tells
+// whether it changed, and only then into the kept picture (PictureLayer) laid over the 3D view.
+// Laying the picture over costs about one screenful of texture reads: worth it only for a UI that
+// draws more than that, not for a few buttons over the game. When neither the UI nor the 3D view
+// changed, nothing is drawn and the window keeps showing the last frame.
 //
 // Needs a current GL 3.3 core context; the UI renderer may be absent (3D only).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "render/damage.h"
 #include "render/picture_layer.h"
 
 namespace sd {
@@ -29,12 +39,32 @@ class UiPictureCache {
   // debug text over everything, which keeps the UI out of the cache. With
   // `mayHold`, returns false without drawing when the window already shows this
   // very frame. `ui` is nullptr when there is no UI.
+  // `showRegions`: the window can show parts of its back buffer without a swap
+  // (GlContext::canShowRegions); then a frame drawn over a standing view is to be
+  // shown with GlContext::showRegions(shownRegions()) instead of a swap.
   bool draw(Engine& engine, Renderer& renderer, UiRenderer* ui, int width, int height, bool mayHold,
-            const std::string& overlay);
+            const std::string& overlay, bool showRegions = false);
+  // After draw(): true when the frame is shown by copying regions(), not a swap.
+  bool showsRegions() const { return regions_; }
+  const std::vector<PixelRect>& regions() const { return shown_; }
   void destroy();
 
  private:
+  // The frame over a standing view; true when drawn (`held`: nothing changed, and
+  // the window already shows it), false when it could not be kept.
+  bool drawOverStill(Engine& engine, Renderer& renderer, UiRenderer& ui, int width, int height,
+                     bool mayHold, bool showRegions, bool& held);
+
   PictureLayer picture_, probe_;
+  // Over a standing view: the UI's own picture (premultiplied, see PictureLayer)
+  // and the pieces drawn in it; the frame when the window's back buffer cannot
+  // be trusted.
+  PictureLayer uiLayer_, composite_;
+  std::vector<DrawnPiece> pieces_, uiLayerPieces_;
+  bool uiLayerShows_ = false, windowShows_ = false, compositeShows_ = false;
+  int shownW_ = 0, shownH_ = 0;
+  bool regions_ = false;  // the last frame drawn is shown by copying `shown_`
+  std::vector<PixelRect> shown_;
   uint64_t lastPrint_ = 0, pictured_ = 0;  // the last frame's UI, the kept picture's
   int still_ = 0;                          // frames the UI did not change
   double area_ = 0;                        // pixels the last UI drew (overlaps counted)

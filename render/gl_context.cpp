@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstring>
+
 #include "render/gl.h"
 
 namespace sd {
@@ -51,6 +53,41 @@ void GlContext::destroy() {
 void GlContext::drawableSize(int& w, int& h) const {
   w = h = 0;
   if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+}
+
+bool GlContext::canShowRegions() {
+  if (!window_) return false;
+  if (!regionsKnown_) {
+    regionsKnown_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return false;
+    using GetDisplay = void* (*)();
+    using QueryExtensions = const char* (*)(void*, int);
+    auto getDisplay = reinterpret_cast<GetDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    auto extensions =
+        reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    void* dpy = getDisplay ? getDisplay() : nullptr;
+    const char* ext = dpy && extensions ? extensions(dpy, 0) : nullptr;
+    if (!ext || !std::strstr(ext, "GLX_MESA_copy_sub_buffer")) return false;
+    copySubBuffer_ = reinterpret_cast<void*>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    currentDrawable_ = reinterpret_cast<void*>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    if (copySubBuffer_ && currentDrawable_) display_ = dpy;
+  }
+  return display_ != nullptr;
+}
+
+void GlContext::showRegions(const std::vector<PixelRect>& rects) {
+  if (!canShowRegions()) {
+    swap();
+    return;
+  }
+  using CurrentDrawable = unsigned long (*)();
+  using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
+  const unsigned long drawable = reinterpret_cast<CurrentDrawable>(currentDrawable_)();
+  for (const PixelRect& r : rects)
+    if (!r.empty())
+      reinterpret_cast<CopySubBuffer>(copySubBuffer_)(display_, drawable, r.x0, r.y0, r.width(),
+                                                      r.height());
 }
 
 void GlContext::swap() {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "render/damage.h"
 
 struct SDL_Window;
 
@@ -36,8 +39,19 @@ class GlContext {
   // Size of the drawable in pixels (differs from the window size on high-DPI screens).
   void drawableSize(int& w, int& h) const;
   void swap();
+  // Whether showRegions() works here (the window system copies parts of the back
+  // buffer to the screen: GLX_MESA_copy_sub_buffer).
+  bool canShowRegions();
+  // Shows these rectangles of the back buffer (pixels, origin at the bottom left)
+  // without swapping: the back buffer keeps the whole frame, so the next one may
+  // draw over it only what changed.
+  void showRegions(const std::vector<PixelRect>& rects);
 
  private:
+  bool regionsKnown_ = false;  // the copy function was looked up
+  void* display_ = nullptr;
+  void* copySubBuffer_ = nullptr;
+  void* currentDrawable_ = nullptr;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool ownsVideo_ = false;

@@ -23,6 +23,18 @@ out vec4 fragColor;
 void main() { fragColor = texture(uPicture, vUv); }
 )";
 
+// The picture over an opaque one of the same size, pixel for pixel.
+const char* kOverFragment = R"(#version 330 core
+uniform sampler2D uPicture;
+uniform sampler2D uUnder;
+out vec4 fragColor;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec4 top = texelFetch(uPicture, p, 0);
+  fragColor = vec4(top.rgb + texelFetch(uUnder, p, 0).rgb * (1.0 - top.a), 1.0);
+}
+)";
+
 }  // namespace
 
 PictureLayer::~PictureLayer() { destroy(); }
@@ -31,12 +43,26 @@ void PictureLayer::destroy() {
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (color_) glDeleteTextures(1, &color_);
   program_.destroy();
+  over_.destroy();
   if (vao_) glDeleteVertexArrays(1, &vao_);
   fbo_ = color_ = vao_ = 0;
   w_ = h_ = 0;
 }
 
 bool PictureLayer::begin(int width, int height, std::string* error) {
+  bool fresh = false;
+  if (!make(width, height, fresh, error)) return false;
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return true;
+}
+
+bool PictureLayer::bindKept(int width, int height, bool& fresh) {
+  return make(width, height, fresh, nullptr);
+}
+
+bool PictureLayer::make(int width, int height, bool& fresh, std::string* error) {
+  fresh = false;
   if (width <= 0 || height <= 0) {
     if (error) *error = "empty picture";
     return false;
@@ -49,6 +75,7 @@ bool PictureLayer::begin(int width, int height, std::string* error) {
     glGenVertexArrays(1, &vao_);
   }
   if (!fbo_ || w_ != width || h_ != height) {
+    fresh = true;
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (color_) glDeleteTextures(1, &color_);
     w_ = width;
@@ -74,18 +101,49 @@ bool PictureLayer::begin(int width, int height, std::string* error) {
   glViewport(0, 0, w_, h_);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
   return true;
 }
 
-void PictureLayer::compose(uint32_t framebuffer) {
+void PictureLayer::composeOver(uint32_t framebuffer, uint32_t under, const PixelRect& rect) {
+  if (!fbo_ || rect.empty()) return;
+  if (!over_.id()) {
+    std::string error;
+    if (!over_.build("picture over", kVertex, kOverFragment, &error)) return;
+    over_.use();
+    over_.set("uPicture", 0);
+    over_.set("uUnder", 1);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, w_, h_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(rect.x0, rect.y0, rect.width(), rect.height());
+  over_.use();
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, under);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, color_);
+  glBindVertexArray(vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void PictureLayer::compose(uint32_t framebuffer, const PixelRect* rect) {
   if (!fbo_) return;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, w_, h_);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
+  if (rect) {
+    if (rect->empty()) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect->x0, rect->y0, rect->width(), rect->height());
+  }
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   program_.use();
@@ -96,6 +154,7 @@ void PictureLayer::compose(uint32_t framebuffer) {
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace sd

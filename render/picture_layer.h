@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "render/damage.h"
 #include "render/shader.h"
 
 namespace sd {
@@ -27,13 +28,23 @@ class PictureLayer {
   // Binds the picture, sized width x height, cleared to transparent, as the
   // framebuffer to draw into. False (with `error`) when it cannot be made.
   bool begin(int width, int height, std::string* error = nullptr);
-  // Lays the picture over `framebuffer` (its size is the picture's); one draw call.
-  void compose(uint32_t framebuffer);
+  // Binds the picture as it was left, to draw over part of it; `fresh` is set
+  // when it had to be made anew (at another size: its pixels are undefined).
+  bool bindKept(int width, int height, bool& fresh);
+  uint32_t framebuffer() const { return fbo_; }
+  // Lays the picture over `framebuffer` (its size is the picture's); one draw
+  // call. With `rect`, over those pixels only.
+  void compose(uint32_t framebuffer, const PixelRect* rect = nullptr);
+  // Lays the picture over the colour texture `under` (opaque, of the picture's
+  // size) into the pixels `rect` of `framebuffer`, in one pass: what copying
+  // `under` there and compose() would show.
+  void composeOver(uint32_t framebuffer, uint32_t under, const PixelRect& rect);
   bool empty() const { return fbo_ == 0; }
   void destroy();
 
  private:
-  ShaderProgram program_;
+  bool make(int width, int height, bool& fresh, std::string* error);
+  ShaderProgram program_, over_;
   uint32_t fbo_ = 0, color_ = 0, vao_ = 0;
   int w_ = 0, h_ = 0;
 };

@@ -204,6 +204,18 @@ TEST_F(RenderTest, ShadersCompiledAfterTheCompilerCodeIsReleasedStillDraw) {
   EXPECT_TRUE(near(at(W / 2, H / 2), mid, 2));
 }
 
+// Prepare uploads only what is shown; something shown later uploads on its first frame.
+TEST_F(RenderTest, AnObjectHiddenWhenTheSceneWasPreparedShowsWhenActivated) {
+  MeshRenderer& hidden = add("box", "unlit_red", {0, 0, 0});
+  hidden.gameObject().setActive(false);
+  renderer.prepare(e->world());
+  frame();
+  EXPECT_TRUE(near(at(W / 2, H / 2), skyRgb));
+  hidden.gameObject().setActive(true);
+  frame();
+  EXPECT_TRUE(near(at(W / 2, H / 2), {255, 0, 0})) << at(W / 2, H / 2).r;
+}
+
 TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
   add("plane", "white", {0, -1, 0}, glm::vec3(40));
   add("box", "white", {0, 0.5f, 0}, glm::vec3(1));
@@ -286,6 +298,44 @@ TEST_F(RenderTest, TheSunGlintsOnWaterWhereItsMirrorImageIs) {
   l.transform().setEulerAngles({20, 0, 0});
   frame();
   EXPECT_LT(luma(at(W / 2, H / 2)), 160);
+}
+
+// A kept picture brought up to date where things moved shows what drawing the
+// whole view shows: the moved box, its shadow where it left and where it went.
+TEST_F(RenderTest, AKeptViewRedrawnWhereThingsMovedMatchesAWholeDrawing) {
+  add("plane", "white", {0, -1, 0}, glm::vec3(40));
+  add("box", "red", {-2, 0, 4});
+  MeshRenderer& mover = add("box", "blue", {1.5f, 0, 4});
+  sun({50, 30, 0});
+  camera->transform().setPosition({0, 3, -4});
+  camera->transform().setEulerAngles({25, 0, 0});
+  auto kept = [&] {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer.keptFramebuffer());
+    std::vector<uint8_t> px = readPixels(W, H);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return px;
+  };
+  const PixelRect all{0, 0, W, H};
+  EXPECT_EQ(renderer.renderKept(*e, W, H).bounds(), all);  // the first picture is drawn whole
+  // Nothing moved: nothing is drawn.
+  EXPECT_TRUE(renderer.renderKept(*e, W, H).empty());
+  EXPECT_TRUE(renderer.viewStands(*e, W, H));
+
+  mover.transform().setPosition({0.8f, 0.3f, 4.5f});
+  mover.transform().setEulerAngles({0, 30, 0});
+  const Damage moved = renderer.renderKept(*e, W, H);
+  ASSERT_FALSE(moved.empty());
+  EXPECT_LT(moved.area(), 0.7 * W * H);  // a part, not the whole view
+  const std::vector<uint8_t> partly = kept();
+  renderer.render(*e, W, H);
+  pixels = readPixels(W, H);
+  size_t differ = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differ += i % 4 != 3 && pixels[i] != partly[i];
+  EXPECT_EQ(differ, 0u);
+
+  // A camera that moves is no standing view.
+  camera->transform().setPosition({0, 3.2f, -4});
+  EXPECT_FALSE(renderer.viewStands(*e, W, H));
 }
 
 TEST_F(RenderTest, MinimapCameraRendersIntoANamedTexture) {

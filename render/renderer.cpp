@@ -23,6 +23,7 @@
 #include "engine/gfx/render_settings.h"
 #include "engine/gfx/texture_table.h"
 #include "engine/gfx/water_surface.h"
+#include "render/damage.h"
 #include "render/gl.h"
 #include "render/shader.h"
 #include "render/shaders.h"
@@ -38,7 +39,9 @@ struct GpuMesh {
   int triangles = 0;
   glm::vec3 centre{0};
   float radius = 0;
-  bool flat = false;  // no height at all: a plane in its X/Z
+  glm::vec3 boundsMin{0}, boundsMax{0};
+  const Mesh* source = nullptr;  // its vertices (kept alive by the mesh table)
+  bool flat = false;             // no height at all: a plane in its X/Z
 };
 
 // One instance of a mesh as the lit and shadow programs read it (attributes 3-10).
@@ -256,6 +259,8 @@ struct Renderer::Impl {
     g.triangles = static_cast<int>(m.triangleCount());
     g.centre = (m.boundsMin + m.boundsMax) * 0.5f;
     g.radius = glm::length(m.boundsMax - m.boundsMin) * 0.5f;
+    g.boundsMin = m.boundsMin;
+    g.boundsMax = m.boundsMax;
     g.flat = m.boundsMax.y - m.boundsMin.y <= 1e-5f;
     return g;
   }
@@ -263,7 +268,10 @@ struct Renderer::Impl {
   const GpuMesh* meshFor(const std::shared_ptr<Mesh>& m) {
     if (!m || m->indices.empty()) return nullptr;
     auto it = meshes.find(m.get());
-    if (it == meshes.end()) it = meshes.emplace(m.get(), std::make_pair(m, upload1(*m))).first;
+    if (it == meshes.end()) {
+      it = meshes.emplace(m.get(), std::make_pair(m, upload1(*m))).first;
+      it->second.second.source = m.get();
+    }
     return &it->second.second;
   }
 
@@ -430,10 +438,12 @@ struct Renderer::Impl {
     pendingTextures.clear();
   }
 
+  // Textures for every renderer, shown or not; vertex buffers only for those shown
+  // now (the others upload when first drawn: the race's three other tracks never are).
   void prepareRenderer(MeshRenderer& r) {
-    const GpuMesh* g = meshFor(r.mesh);
-    if (!g) return;
-    for (size_t i = 0; i < g->subs.size(); ++i) textureFor(r.drawMaterial(static_cast<int>(i)).texture);
+    if (!r.mesh || r.mesh->indices.empty()) return;
+    if (r.gameObject().activeInHierarchy()) meshFor(r.mesh);
+    for (size_t i = 0; i < r.mesh->subMeshes.size(); ++i) textureFor(r.drawMaterial(static_cast<int>(i)).texture);
   }
 
   static InstanceData instanceOf(const glm::mat4& model, const Material& m, bool receiveShadows) {
@@ -462,9 +472,20 @@ struct Renderer::Impl {
   // it counts when they are in the picture (a paused game's stand still).
   uint64_t fingerprint(const Camera* cam, int w, int h, const RenderSettings& rs, const Light* sun) {
     Fnv1a f;
-    bool timed = !LiveList<WaterSurface>::all().empty() && cam && cam->drawEffects;
+    bool timed = false;
     for (ParticleSystem* ps : LiveList<ParticleSystem>::all()) timed = timed || !ps->particles().empty();
     if (timed) f.add(engine ? engine->clock().time() : 0.0);
+    addBase(f, cam, w, h, rs, sun);
+    for (const Item& it : items) addLook(f, it);
+    return f.value();
+  }
+
+  // Everything the main view shows but its objects and particles: the cameras,
+  // the sun, the settings, the size; game time while waves are in view.
+  void addBase(Fnv1a& f, const Camera* cam, int w, int h, const RenderSettings& rs,
+               const Light* sun) {
+    if (!LiveList<WaterSurface>::all().empty() && cam && cam->drawEffects)
+      f.add(engine ? engine->clock().time() : 0.0);
     f.add(w);
     f.add(h);
     f.add(renderScale);
@@ -500,19 +521,26 @@ struct Renderer::Impl {
     f.add(rs.ambientGround);
     f.add(rs.ambientIntensity);
     f.add(rs.shadowDistance);
-    for (const Item& it : items) {
-      f.add(it.mesh);
-      f.add(it.model);
-      f.add(it.renderer->castShadows);
-      f.add(it.renderer->receiveShadows);
-      for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
-        const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
-        InstanceData d = instanceOf(it.model, m, it.renderer->receiveShadows);
-        f.bytes(&d.color, sizeof(InstanceData) - sizeof(glm::mat4));
-        f.add(textureFor(m.texture));
-      }
-    }
+  }
+
+  uint64_t basePrint(const Camera* cam, int w, int h, const RenderSettings& rs, const Light* sun) {
+    Fnv1a f;
+    addBase(f, cam, w, h, rs, sun);
     return f.value();
+  }
+
+  // How one object looks: its mesh, pose, shadows and materials.
+  void addLook(Fnv1a& f, const Item& it) {
+    f.add(it.mesh);
+    f.add(it.model);
+    f.add(it.renderer->castShadows);
+    f.add(it.renderer->receiveShadows);
+    for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
+      const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
+      InstanceData d = instanceOf(it.model, m, it.renderer->receiveShadows);
+      f.bytes(&d.color, sizeof(InstanceData) - sizeof(glm::mat4));
+      f.add(textureFor(m.texture));
+    }
   }
 
   void setInstanceAttribs(size_t firstInstance) {
@@ -572,6 +600,12 @@ struct Renderer::Impl {
   }
 
   void shadowPass(const View& cam, const RenderSettings& rs, const Light& sun) {
+    setupLight(cam, rs, sun);
+    drawShadowMap(nullptr);
+  }
+
+  // The sun's view for the shadow map, around the camera's.
+  void setupLight(const View& cam, const RenderSettings& rs, const Light& sun) {
     const int size = options.shadowMapSize;
     float r = std::max(rs.shadowDistance, 5.0f) * 0.5f;
     glm::vec3 focus = cam.pos + cam.forward * (r * 0.7f);
@@ -592,9 +626,14 @@ struct Renderer::Impl {
     normalOffset = texel * 1.5f;
     shadowBias = texel * 1.0f / (2 * depth);
     shadowStrength = std::clamp(sun.shadowStrength, 0.0f, 1.0f);
+    shadowRadius = r;
+  }
 
+  // Draws the shadow map, or with `rect` (its pixels) only that part of it.
+  void drawShadowMap(const PixelRect* rect) {
+    const int size = options.shadowMapSize;
     Frustum f;
-    f.from(lightViewProj);
+    f.from(rect ? narrowed(lightViewProj, *rect, size, size) : lightViewProj);
     for (auto& [k, v] : shadowBatches) v.clear();
     for (const Item& it : items) {
       if (!it.renderer->castShadows || !f.sees(it.centre, it.radius)) continue;
@@ -612,13 +651,82 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, size, size);
     glDepthMask(GL_TRUE);
+    if (rect) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(rect->x0, rect->y0, rect->width(), rect->height());
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
     stateShadow();
     shadow.use();
     shadow.set("uViewProj", lightViewProj);
     drawBatches(shadowBatches, true, nullptr, nullptr, nullptr);
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
     shadowsOn = true;
+  }
+
+  // a minus b, as up to four rectangles appended to `out`.
+  static void subtract(const PixelRect& a, const PixelRect& b, std::vector<PixelRect>& out) {
+    const PixelRect c = a.clipped(b);
+    if (c.empty()) {
+      out.push_back(a);
+      return;
+    }
+    for (const PixelRect& p :
+         {PixelRect{a.x0, a.y0, a.x1, c.y0}, PixelRect{a.x0, c.y1, a.x1, a.y1},
+          PixelRect{a.x0, c.y0, c.x0, c.y1}, PixelRect{c.x1, c.y0, a.x1, c.y1}})
+      if (!p.empty()) out.push_back(p);
+  }
+
+  // `viewProj` narrowed to the pixels `rect` of a w x h picture: what it sees is
+  // what can touch those pixels (for culling only).
+  static glm::mat4 narrowed(const glm::mat4& viewProj, const PixelRect& rect, int w, int h) {
+    const float ax0 = 2.0f * static_cast<float>(rect.x0) / static_cast<float>(w) - 1.0f;
+    const float ax1 = 2.0f * static_cast<float>(rect.x1) / static_cast<float>(w) - 1.0f;
+    const float ay0 = 2.0f * static_cast<float>(rect.y0) / static_cast<float>(h) - 1.0f;
+    const float ay1 = 2.0f * static_cast<float>(rect.y1) / static_cast<float>(h) - 1.0f;
+    const float sx = std::max((ax1 - ax0) * 0.5f, 1e-6f), sy = std::max((ay1 - ay0) * 0.5f, 1e-6f);
+    const float cx = (ax0 + ax1) * 0.5f, cy = (ay0 + ay1) * 0.5f;
+    return glm::scale(glm::mat4(1), glm::vec3(1 / sx, 1 / sy, 1)) *
+           glm::translate(glm::mat4(1), glm::vec3(-cx, -cy, 0)) * viewProj;
+  }
+
+  // The pixels of a w x h picture seen through `viewProj` that points can touch
+  // (one pixel more on each side); the whole picture when one of them lies
+  // behind the eye.
+  static PixelRect pointsRect(const glm::mat4& viewProj, const glm::vec3* pts, int n, int w,
+                              int h) {
+    const PixelRect all{0, 0, w, h};
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int i = 0; i < n; ++i) {
+      const glm::vec4 c = viewProj * glm::vec4(pts[i], 1);
+      if (c.w <= 1e-4f) return all;
+      const float x = (c.x / c.w * 0.5f + 0.5f) * static_cast<float>(w);
+      const float y = (c.y / c.w * 0.5f + 0.5f) * static_cast<float>(h);
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+    const float big = 4.0f * static_cast<float>(std::max(w, h));
+    if (x1 < -big || y1 < -big || x0 > big || y0 > big) return {};
+    auto lim = [big](float v) { return std::clamp(v, -big, big); };
+    return PixelRect{
+        static_cast<int>(std::floor(lim(x0))) - 1, static_cast<int>(std::floor(lim(y0))) - 1,
+        static_cast<int>(std::ceil(lim(x1))) + 1, static_cast<int>(std::ceil(lim(y1))) + 1}
+        .clipped(all);
+  }
+  static void boxCorners(const glm::vec3& lo, const glm::vec3& hi, const glm::mat4& m,
+                         glm::vec3 out[8]) {
+    for (int i = 0; i < 8; ++i)
+      out[i] = glm::vec3(
+          m * glm::vec4((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z, 1));
+  }
+  static PixelRect boxRect(const glm::mat4& viewProj, const glm::vec3& lo, const glm::vec3& hi,
+                           int w, int h) {
+    glm::vec3 c[8];
+    boxCorners(lo, hi, glm::mat4(1), c);
+    return pointsRect(viewProj, c, 8, w, h);
   }
 
   // --- Pass states: the frame and the warm-up set the same ones. ---------------
@@ -710,12 +818,19 @@ struct Renderer::Impl {
     return true;
   }
 
-  void renderView(const View& v, GLuint fbo, const RenderSettings& rs, const Light* sun) {
+  // Draws a view into `fbo`; with `rect`, only those pixels (v.frustum then
+  // narrowed to them, see narrowed()), the rest of the picture kept as it was.
+  void renderView(const View& v, GLuint fbo, const RenderSettings& rs, const Light* sun,
+                  const PixelRect* rect = nullptr) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, v.width, v.height);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
+    if (rect) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(rect->x0, rect->y0, rect->width(), rect->height());
+    }
     glm::vec3 horizon = rs.horizon();
     if (v.sky) glClearColor(horizon.r, horizon.g, horizon.b, 1);
     else glClearColor(v.background.r, v.background.g, v.background.b, v.background.a);
@@ -791,8 +906,113 @@ struct Renderer::Impl {
     if (v.effects) drawParticles(v);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
     glEnable(GL_CULL_FACE);
     glBindVertexArray(0);
+  }
+
+  // The kept picture of the main view (Renderer::renderKept): the view it shows,
+  // the pieces drawn into it and into the shadow map.
+  uint64_t keptBase = 0;  // 0: nothing kept
+  uint64_t lastBase = 0;  // the view of the last frame drawn either way
+  bool shadowKept = false;
+  float shadowRadius = 0;
+  Damage hiddenDamage;  // changed under a panel, not drawn yet
+  unsigned hiddenFrames = 0;
+  std::vector<DrawnPiece> keptPieces, keptShadowPieces, pieces, shadowPieces;
+
+  // Every object of the view as a piece: its rectangle on screen and, when it
+  // casts a shadow, the rectangle its shadow can fall in (down to the lowest
+  // surface that receives one) and its rectangle in the shadow map; every live
+  // particle system too.
+  std::unordered_map<uint64_t, size_t> keptAt, keptShadowAt;
+  std::vector<glm::vec3> hull;
+  void viewPieces(const View& v, const Light* sun, bool reuse) {
+    pieces.clear();
+    shadowPieces.clear();
+    const PixelRect all{0, 0, v.width, v.height};
+    const int size = options.shadowMapSize;
+    float floorY = 1e30f;
+    if (sun)
+      for (const Item& it : items) {
+        if (!it.renderer->receiveShadows) continue;
+        float y = it.model[3].y;
+        for (int i = 0; i < 3; ++i)
+          y += std::min(it.model[i].y * it.mesh->boundsMin[i],
+                        it.model[i].y * it.mesh->boundsMax[i]);
+        floorY = std::min(floorY, y);
+      }
+    const glm::vec3 l = sun ? glm::normalize(sun->direction()) : glm::vec3(0, -1, 0);
+    // What was kept: an object that looks as it did keeps its rectangles.
+    keptAt.clear();
+    keptShadowAt.clear();
+    if (reuse) {
+      for (size_t i = 0; i < keptPieces.size(); ++i) keptAt.emplace(keptPieces[i].key, i);
+      for (size_t i = 0; i < keptShadowPieces.size(); ++i)
+        keptShadowAt.emplace(keptShadowPieces[i].key, i);
+    }
+    for (const Item& it : items) {
+      Fnv1a f;
+      addLook(f, it);
+      DrawnPiece p{reinterpret_cast<uintptr_t>(it.renderer), f.value(), {}};
+      const bool casts = sun && it.renderer->castShadows;
+      if (auto k = keptAt.find(p.key); k != keptAt.end() && keptPieces[k->second].look == p.look) {
+        auto ks = keptShadowAt.find(p.key);
+        if (!casts || ks != keptShadowAt.end()) {
+          pieces.push_back(keptPieces[k->second]);
+          if (casts) shadowPieces.push_back(keptShadowPieces[ks->second]);
+          continue;
+        }
+      }
+      // The mesh's vertices where it stands (its box when it has many), and with a
+      // shadow, each one's shadow on the lowest receiver too: whatever the shadow
+      // falls on lies between.
+      hull.clear();
+      const Mesh* src = it.mesh->source;
+      if (src && src->vertices.size() <= 4096) {
+        for (const Vertex& vx : src->vertices)
+          hull.emplace_back(it.model * glm::vec4(vx.position, 1));
+      } else {
+        hull.resize(8);
+        boxCorners(it.mesh->boundsMin, it.mesh->boundsMax, it.model, hull.data());
+      }
+      const int n = static_cast<int>(hull.size());
+      if (casts) {
+        shadowPieces.push_back(
+            {p.key, p.look, pointsRect(lightViewProj, hull.data(), n, size, size)});
+        const float down = std::max(-l.y, 1e-3f);
+        bool far = -l.y < 0.05f;
+        for (int i = 0; i < n; ++i) {
+          const float reach = std::max(hull[static_cast<size_t>(i)].y - floorY, 0.0f) / down;
+          far = far || reach > 8.0f * shadowRadius;
+          hull.push_back(hull[static_cast<size_t>(i)] + l * reach);
+        }
+        if (far) p.rect = all;
+      }
+      if (p.rect.empty())
+        p.rect =
+            pointsRect(v.viewProj, hull.data(), static_cast<int>(hull.size()), v.width, v.height);
+      pieces.push_back(p);
+    }
+    for (ParticleSystem* ps : LiveList<ParticleSystem>::all()) {
+      if (ps->particles().empty()) continue;
+      const glm::mat4 m = ps->worldSpace ? glm::mat4(1) : ps->transform().worldMatrix();
+      glm::vec3 lo(1e30f), hi(-1e30f);
+      Fnv1a f;
+      for (const Particle& q : ps->particles()) {
+        const glm::vec3 pos = ps->worldSpace ? q.position : glm::vec3(m * glm::vec4(q.position, 1));
+        const glm::vec4 c = ps->colorOf(q);
+        const float size = ps->sizeOf(q);
+        f.add(pos);
+        f.add(c);
+        f.add(size);
+        lo = glm::min(lo, pos - glm::vec3(size));
+        hi = glm::max(hi, pos + glm::vec3(size));
+      }
+      f.add(ps->additive);
+      pieces.push_back({reinterpret_cast<uintptr_t>(ps) ^ 1u, f.value(),
+                        boxRect(v.viewProj, lo, hi, v.width, v.height)});
+    }
   }
 
   // The dome: rings of elevation (degrees), dense near the horizon where the
@@ -1001,9 +1221,8 @@ struct Renderer::Impl {
     fogExp2 = rs.fog && rs.fogDensity > 0;
     std::set<std::pair<Shading, GLuint>> opaque, see;
     for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) {
-      const GpuMesh* g = meshFor(r->mesh);
-      if (!g) continue;
-      for (size_t i = 0; i < g->subs.size(); ++i) {
+      if (!r->mesh || r->mesh->indices.empty()) continue;
+      for (size_t i = 0; i < r->mesh->subMeshes.size(); ++i) {
         const Material& m = r->drawMaterial(static_cast<int>(i));
         const GLuint tex = textureFor(m.texture);
         const std::pair<Shading, GLuint> use{shadingOf(m, tex != white), tex};
@@ -1095,6 +1314,8 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(outputFramebuffer, 0)));
     glUseProgram(0);
     lastPicture = lastPrint = 0;
+    keptBase = lastBase = 0;
+    shadowKept = false;
   }
 
   std::shared_ptr<Mesh> warmMesh;
@@ -1272,6 +1493,9 @@ void Renderer::prepare(World& world) {
   GLint output = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &output);
   d.warmUp(world, output);
+  // The last scene's kept picture (a menu's standing view) is of no use to this
+  // one: made again when a view stands still.
+  Impl::freeTarget(d.scene);
 }
 
 void Renderer::startTextures(World& world) { impl_->startTextures(world); }
@@ -1303,6 +1527,123 @@ uint64_t Renderer::viewPrint(Engine& engine, int width, int height) {
   return d.fingerprint(Camera::main(), width, height, rsp ? *rsp : RenderSettings::defaults(), Light::sun());
 }
 
+bool Renderer::viewStands(Engine& engine, int width, int height) {
+  Impl& d = *impl_;
+  if (!d.ready || width <= 0 || height <= 0 || d.lastBase == 0 || d.renderScale < 0.999f)
+    return false;
+  const Camera* cam = Camera::main();
+  if (!cam || !Camera::textureCameras().empty()) return false;
+  d.engine = &engine;
+  const RenderSettings* rsp = RenderSettings::current();
+  return d.basePrint(cam, width, height, rsp ? *rsp : RenderSettings::defaults(), Light::sun()) ==
+         d.lastBase;
+}
+
+uint32_t Renderer::keptFramebuffer() const {
+  return impl_->keptBase ? impl_->scene.fbo : 0;
+}
+uint32_t Renderer::keptTexture() const {
+  return impl_->keptBase ? impl_->scene.color : 0;
+}
+
+Damage Renderer::renderKept(Engine& engine, int width, int height,
+                            const std::vector<PixelRect>* hidden) {
+  Impl& d = *impl_;
+  d.stats = {};
+  const PixelRect all{0, 0, width, height};
+  if (!d.ready || width <= 0 || height <= 0) return {};
+  d.engine = &engine;
+  const RenderSettings* rsp = RenderSettings::current();
+  const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
+  const Light* sun = Light::sun();
+  Camera* cam = Camera::main();
+  d.lastPicture = 0;  // `scene` is this picture now
+  if (!Impl::makeTarget(d.scene, width, height)) {
+    logError("the 3D view's offscreen picture is incomplete");
+    d.keptBase = d.lastBase = 0;
+    return {};
+  }
+  d.gather();
+  if (!cam) {
+    glBindFramebuffer(GL_FRAMEBUFFER, d.scene.fbo);
+    glViewport(0, 0, width, height);
+    const glm::vec3 h = rs.horizon();
+    glClearColor(h.r, h.g, h.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    d.keptBase = d.lastBase = 0;
+    d.keptPieces.clear();
+    return Damage(all);
+  }
+  const uint64_t base = d.basePrint(cam, width, height, rs, sun);
+  const View v = Impl::viewOf(*cam, width, height);
+  const bool shadows = sun && sun->shadows && d.options.shadows;
+  if (shadows) d.setupLight(v, rs, *sun);
+  bool whole = base != d.keptBase;
+  d.viewPieces(v, shadows ? sun : nullptr, !whole);
+  Damage dirty = whole ? Damage(all) : changedArea(d.keptPieces, d.pieces, all);
+  // Most of the picture changed: drawing it all costs no more.
+  if (dirty.area() > 0.7 * all.area()) {
+    whole = true;
+    dirty = Damage(all);
+  }
+  // What lies under a nearly opaque panel waits, and is drawn with every fourth
+  // frame (or as soon as it is no longer under one).
+  if (whole) {
+    d.hiddenDamage = Damage();
+  } else {
+    Damage now;
+    Damage waiting = d.hiddenDamage;
+    waiting.add(dirty);
+    d.hiddenDamage = Damage();
+    const bool due = ++d.hiddenFrames % 4 == 0;
+    std::vector<PixelRect> open, next;
+    for (const PixelRect& r : waiting.rects()) {
+      // The parts of r outside every panel are drawn now; r waits as a whole.
+      open.assign(1, r);
+      if (!due && hidden)
+        for (const PixelRect& h : *hidden) {
+          next.clear();
+          for (const PixelRect& o : open) Impl::subtract(o, h, next);
+          open.swap(next);
+        }
+      if (!(open.size() == 1 && open[0] == r)) d.hiddenDamage.add(r);
+      for (const PixelRect& o : open) now.add(o);
+    }
+    dirty = now;
+  }
+  if (shadows) {
+    const int size = d.options.shadowMapSize;
+    if (whole || !d.shadowKept) {
+      d.drawShadowMap(nullptr);
+    } else {
+      const Damage map = changedArea(d.keptShadowPieces, d.shadowPieces, {0, 0, size, size});
+      if (map.area() > 0.7 * size * size)
+        d.drawShadowMap(nullptr);
+      else
+        for (const PixelRect& r : map.rects()) d.drawShadowMap(&r);
+    }
+  }
+  d.shadowsOn = shadows;
+  if (whole) {
+    d.renderView(v, d.scene.fbo, rs, sun);
+  } else {
+    for (const PixelRect& r : dirty.rects()) {
+      View dv = v;
+      dv.frustum.from(Impl::narrowed(v.viewProj, r, width, height));
+      d.renderView(dv, d.scene.fbo, rs, sun, &r);
+    }
+    d.stats.reused = dirty.empty();
+  }
+  d.keptBase = d.lastBase = base;
+  d.shadowKept = shadows;
+  std::swap(d.keptPieces, d.pieces);
+  std::swap(d.keptShadowPieces, d.shadowPieces);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glUseProgram(0);
+  return dirty;
+}
+
 void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffer) {
   Impl& d = *impl_;
   d.stats = {};
@@ -1313,6 +1654,7 @@ void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffe
   const Light* sun = Light::sun();
   Camera* cam = Camera::main();
   d.gather();
+  d.lastBase = cam ? d.basePrint(cam, width, height, rs, sun) : 0;
 
   if (!cam) {
     d.lastPicture = 0;
@@ -1348,6 +1690,8 @@ void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffe
   }
   const bool still = print != 0 && print == d.lastPrint;
   d.lastPrint = print;
+  d.keptBase = 0;  // the picture and the shadow map are drawn anew here
+  d.shadowKept = false;
   const bool offscreen = scaled || still;
   int vw = width, vh = height;
   GLuint target = framebuffer;

@@ -31,6 +31,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "render/damage.h"
 
 namespace sd {
 
@@ -83,6 +86,26 @@ class Renderer {
   // settings, every renderer's pose and material; game time while waves or
   // particles are in view). Costs a walk over the live renderers.
   uint64_t viewPrint(Engine& engine, int width, int height);
+
+  // The 3D view kept in a picture of the renderer's own (keptFramebuffer(), at
+  // full resolution), brought up to date by drawing again only where something
+  // changed: objects that moved or changed their look, where their shadows can
+  // fall (the shadow map too is redrawn only around them), live particles.
+  // Returns the rectangles of the picture that changed: none when nothing did,
+  // the whole picture when the camera, the sun, the settings or the size changed
+  // or most of it moved. Meant for a view that stands (viewStands()).
+  // A change that lies wholly inside one of the rectangles `hidden` (under a
+  // nearly opaque panel) is drawn only with every fourth frame.
+  Damage renderKept(Engine& engine, int width, int height,
+                    const std::vector<PixelRect>* hidden = nullptr);
+  // The kept picture's framebuffer after renderKept() (0: none; render() draws
+  // over it).
+  uint32_t keptFramebuffer() const;
+  uint32_t keptTexture() const;  // its colour texture
+  // True when the camera, the sun and the settings are those of the last frame
+  // drawn (either way), at full resolution and with no view drawn into a render
+  // target: renderKept() redraws only what moves. Costs no walk over the renderers.
+  bool viewStands(Engine& engine, int width, int height);
 
   // Share of the output resolution the 3D view is drawn at, 0.5 .. 1 (1 at start).
   void setRenderScale(float scale);

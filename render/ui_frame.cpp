@@ -1,6 +1,8 @@
 #include "render/ui_frame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -55,10 +57,163 @@ double uiDrawArea() {
   return area * dd->FramebufferScale.x * dd->FramebufferScale.y;
 }
 
-void redrawUi() {
+void redrawUi(const PixelRect* clip) {
   if (!ImGui::GetCurrentContext()) return;
   ImDrawData* dd = ImGui::GetDrawData();
-  if (dd && dd->Valid) ImGui_ImplOpenGL3_RenderDrawData(dd);
+  if (!dd || !dd->Valid) return;
+  if (!clip) {
+    ImGui_ImplOpenGL3_RenderDrawData(dd);
+    return;
+  }
+  // Every command's clip rectangle narrowed to `clip` (in display units, origin
+  // at the top left) for this drawing, then put back.
+  const ImVec2 s = dd->FramebufferScale;
+  if (s.x <= 0 || s.y <= 0) return;
+  const float fbh = dd->DisplaySize.y * s.y;
+  const ImVec4 c(dd->DisplayPos.x + static_cast<float>(clip->x0) / s.x,
+                 dd->DisplayPos.y + (fbh - static_cast<float>(clip->y1)) / s.y,
+                 dd->DisplayPos.x + static_cast<float>(clip->x1) / s.x,
+                 dd->DisplayPos.y + (fbh - static_cast<float>(clip->y0)) / s.y);
+  std::vector<ImVec4> saved;
+  for (int i = 0; i < dd->CmdListsCount; ++i)
+    for (ImDrawCmd& cmd : dd->CmdLists[i]->CmdBuffer) {
+      saved.push_back(cmd.ClipRect);
+      cmd.ClipRect = ImVec4(std::max(cmd.ClipRect.x, c.x), std::max(cmd.ClipRect.y, c.y),
+                            std::min(cmd.ClipRect.z, c.z), std::min(cmd.ClipRect.w, c.w));
+    }
+  ImGui_ImplOpenGL3_RenderDrawData(dd);
+  size_t k = 0;
+  for (int i = 0; i < dd->CmdListsCount; ++i)
+    for (ImDrawCmd& cmd : dd->CmdLists[i]->CmdBuffer) cmd.ClipRect = saved[k++];
+}
+
+void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
+                   const std::vector<DrawnPiece>& pieces) {
+  if (!ImGui::GetCurrentContext()) return;
+  ImDrawData* dd = ImGui::GetDrawData();
+  if (!dd || !dd->Valid || spans.size() != pieces.size()) return;
+  ImDrawList* bg = ImGui::GetBackgroundDrawList();
+  const ImVec2 s = dd->FramebufferScale;
+  if (s.x <= 0 || s.y <= 0) return;
+  const float fbh = dd->DisplaySize.y * s.y;
+  const ImVec4 c(dd->DisplayPos.x + static_cast<float>(clip.x0) / s.x,
+                 dd->DisplayPos.y + (fbh - static_cast<float>(clip.y1)) / s.y,
+                 dd->DisplayPos.x + static_cast<float>(clip.x1) / s.x,
+                 dd->DisplayPos.y + (fbh - static_cast<float>(clip.y0)) / s.y);
+  // A list of its own over the same vertices, with the indices of the widgets
+  // that reach `clip` (and of anything drawn outside a widget).
+  ImDrawList part(ImGui::GetDrawListSharedData());
+  part.VtxBuffer.Data = bg->VtxBuffer.Data;
+  part.VtxBuffer.Size = part.VtxBuffer.Capacity = bg->VtxBuffer.Size;
+  size_t sp = 0;
+  auto copy = [&](int from, int to) {
+    if (to <= from) return;
+    const int at = part.IdxBuffer.Size;
+    part.IdxBuffer.resize(at + (to - from));
+    std::copy(bg->IdxBuffer.Data + from, bg->IdxBuffer.Data + to, part.IdxBuffer.Data + at);
+  };
+  for (const ImDrawCmd& cmd : bg->CmdBuffer) {
+    ImDrawCmd n = cmd;
+    n.IdxOffset = static_cast<unsigned>(part.IdxBuffer.Size);
+    n.ClipRect = ImVec4(std::max(cmd.ClipRect.x, c.x), std::max(cmd.ClipRect.y, c.y),
+                        std::min(cmd.ClipRect.z, c.z), std::min(cmd.ClipRect.w, c.w));
+    const int begin = static_cast<int>(cmd.IdxOffset),
+              end = begin + static_cast<int>(cmd.ElemCount);
+    while (sp < spans.size() && spans[sp].idx1 <= begin) ++sp;
+    int at = begin;
+    for (size_t k = sp; k < spans.size() && spans[k].idx0 < end; ++k) {
+      const int a = std::max(spans[k].idx0, begin), b = std::min(spans[k].idx1, end);
+      copy(at, a);  // outside any widget
+      if (!pieces[k].rect.clipped(clip).empty()) copy(a, b);
+      at = std::max(at, b);
+    }
+    copy(at, end);
+    n.ElemCount = static_cast<unsigned>(part.IdxBuffer.Size) - n.IdxOffset;
+    if (n.ElemCount > 0 || n.UserCallback) part.CmdBuffer.push_back(n);
+  }
+  ImDrawData one = *dd;
+  ImDrawList* lists[1] = {&part};
+  one.CmdLists = lists;
+  one.CmdListsCount = 1;
+  one.TotalIdxCount = part.IdxBuffer.Size;
+  one.TotalVtxCount = part.VtxBuffer.Size;
+  if (part.IdxBuffer.Size > 0) ImGui_ImplOpenGL3_RenderDrawData(&one);
+  part.VtxBuffer.Data = nullptr;  // borrowed
+  part.VtxBuffer.Size = part.VtxBuffer.Capacity = 0;
+}
+
+std::vector<PixelRect> uiCover(const std::vector<UiSpan>& spans) {
+  std::vector<PixelRect> out;
+  if (!ImGui::GetCurrentContext()) return out;
+  ImDrawData* dd = ImGui::GetDrawData();
+  if (!dd || !dd->Valid) return out;
+  const ImVec2 s = dd->FramebufferScale;
+  const float fbh = dd->DisplaySize.y * s.y;
+  for (const UiSpan& sp : spans) {
+    if (sp.cover[0] >= sp.cover[2] || sp.cover[1] >= sp.cover[3]) continue;
+    // Inward to whole pixels: only what is covered all over.
+    const PixelRect r{static_cast<int>(std::ceil((sp.cover[0] - dd->DisplayPos.x) * s.x)),
+                      static_cast<int>(std::ceil(fbh - (sp.cover[3] - dd->DisplayPos.y) * s.y)),
+                      static_cast<int>(std::floor((sp.cover[2] - dd->DisplayPos.x) * s.x)),
+                      static_cast<int>(std::floor(fbh - (sp.cover[1] - dd->DisplayPos.y) * s.y))};
+    if (r.area() >= 64 * 64) out.push_back(r);
+  }
+  return out;
+}
+
+bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out) {
+  out.clear();
+  if (!ImGui::GetCurrentContext()) return false;
+  ImDrawData* dd = ImGui::GetDrawData();
+  if (!dd || !dd->Valid) return false;
+  const ImDrawList* bg = ImGui::GetBackgroundDrawList();
+  for (int i = 0; i < dd->CmdListsCount; ++i)
+    if (dd->CmdLists[i] != bg) return false;
+  const ImVec2 s = dd->FramebufferScale;
+  const float fbh = dd->DisplaySize.y * s.y;
+  const ImVector<ImDrawCmd>& cmds = bg->CmdBuffer;
+  int cmd = 0;
+  out.reserve(spans.size());
+  for (const UiSpan& sp : spans) {
+    DrawnPiece p;
+    p.key = sp.key;
+    Fnv1a f;
+    if (sp.vtx1 > sp.vtx0 && sp.vtx1 <= bg->VtxBuffer.Size) {
+      f.bytes(bg->VtxBuffer.Data + sp.vtx0,
+              static_cast<size_t>(sp.vtx1 - sp.vtx0) * sizeof(ImDrawVert));
+      float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+      for (int v = sp.vtx0; v < sp.vtx1; ++v) {
+        const ImVec2& q = bg->VtxBuffer[v].pos;
+        x0 = std::min(x0, q.x);
+        y0 = std::min(y0, q.y);
+        x1 = std::max(x1, q.x);
+        y1 = std::max(y1, q.y);
+      }
+      // Display units (origin top left) to framebuffer pixels (origin bottom left).
+      p.rect = {static_cast<int>(std::floor((x0 - dd->DisplayPos.x) * s.x)) - 1,
+                static_cast<int>(std::floor(fbh - (y1 - dd->DisplayPos.y) * s.y)) - 1,
+                static_cast<int>(std::ceil((x1 - dd->DisplayPos.x) * s.x)) + 1,
+                static_cast<int>(std::ceil(fbh - (y0 - dd->DisplayPos.y) * s.y)) + 1};
+    }
+    // The commands the span's indices fall in: their textures and clips, and the
+    // indices themselves relative to the span's first vertex.
+    while (cmd < cmds.Size &&
+           static_cast<int>(cmds[cmd].IdxOffset + cmds[cmd].ElemCount) <= sp.idx0)
+      ++cmd;
+    for (int c = cmd; c < cmds.Size && static_cast<int>(cmds[c].IdxOffset) < sp.idx1; ++c) {
+      const ImDrawCmd& dc = cmds[c];
+      f.add(dc.TextureId);
+      f.add(dc.ClipRect);
+      const int from = std::max(sp.idx0, static_cast<int>(dc.IdxOffset));
+      const int to = std::min(sp.idx1, static_cast<int>(dc.IdxOffset + dc.ElemCount));
+      for (int i = from; i < to; ++i)
+        f.add(static_cast<int>(bg->IdxBuffer[i] + dc.VtxOffset) - sp.vtx0);
+    }
+    f.add(sp.idx1 - sp.idx0);
+    p.look = f.value();
+    out.push_back(p);
+  }
+  return true;
 }
 
 }  // namespace sd

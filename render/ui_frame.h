@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "render/damage.h"
+#include "render/ui/ui_renderer.h"
 
 namespace sd {
 
@@ -14,7 +18,22 @@ uint64_t uiDrawFingerprint();
 // pixels (overlaps counted each time): about what drawing it costs a rasteriser.
 double uiDrawArea();
 // Draws the last rendered draw data again into the bound framebuffer, through
-// ImGui's OpenGL 3 backend. No-op when there is none.
-void redrawUi();
+// ImGui's OpenGL 3 backend; with `clip`, only those framebuffer pixels (origin at
+// the bottom left, as GL counts them). No-op when there is none.
+void redrawUi(const PixelRect* clip = nullptr);
+// Draws again, clipped to `clip`, only the widgets of the last rendered draw
+// data whose piece (uiPieces of the same `spans`) reaches it: a small change
+// costs the few widgets around it, not the whole UI.
+void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
+                   const std::vector<DrawnPiece>& pieces);
+// The widgets of the last rendered draw data as pieces (damage.h): each span's
+// look (vertices, indices, textures, clip rectangles) and its rectangle in
+// framebuffer pixels (origin at the bottom left). False when the draw data holds
+// more than the background list the spans describe (other ImGui windows, the
+// overlay): then only a whole redraw is right.
+bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out);
+// The rectangles (framebuffer pixels, origin at the bottom left) the widgets of
+// `spans` hide at least nine tenths of what lies under (see UiSpan::cover).
+std::vector<PixelRect> uiCover(const std::vector<UiSpan>& spans);
 
 }  // namespace sd

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -68,10 +69,13 @@ struct UiRenderer::Impl {
   FontSet regular, bold;
   GLuint fontTexture = 0;
   std::vector<std::vector<char>> faces;  // the font files, until the atlas is baked
+  std::thread bake;                      // baking the atlas, from init to the first upload
   std::unordered_map<std::string, GLuint> icons;
   std::unordered_set<std::string> warned;
   std::vector<std::string> overlay;
-  float k = 1;  // engine screen pixels to ImGui display units
+  std::vector<UiSpan> spans;
+  float cover[4] = {0, 0, 0, 0};  // of the image being drawn (see UiSpan)
+  float k = 1;                    // engine screen pixels to ImGui display units
 
   void loadFonts();
   void uploadFonts();
@@ -122,9 +126,8 @@ void UiRenderer::Impl::loadFonts() {
 
 // The atlas is coverage only: one byte a texel, read as white with that alpha,
 // which is what ImGui's own four-byte upload holds, at a quarter of the memory.
-// Baked here, before the scene's shaders compile, so that the two peaks of
-// scratch memory never meet.
 void UiRenderer::Impl::uploadFonts() {
+  if (bake.joinable()) bake.join();
   ImGuiIO& io = ImGui::GetIO();
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
@@ -222,6 +225,19 @@ void UiRenderer::Impl::drawImage(ImDrawList* dl, const Image& img, const UiNode&
   auto poly = fillPolygon(img.shape, r, img.cornerRadius, img.fillMethod, img.fillOrigin,
                           img.fillClockwise, img.fillAmount, segments);
   drawPolygon(dl, poly, r, n.toScreen, toCol(c), tex);
+  // A plain, unrotated fill that lets at most a tenth through hides the
+  // rectangle inside its rounded corners.
+  const bool whole = img.fillMethod == FillMethod::None || img.fillAmount >= 1.0f;
+  if (!tex && c.a >= 0.9f && whole && img.shape != ImageShape::Circle && n.toScreen[0][1] == 0 &&
+      n.toScreen[1][0] == 0) {
+    const glm::vec2 a = glm::vec2(n.toScreen * glm::vec3(r.min, 1.0f)) * k;
+    const glm::vec2 b = glm::vec2(n.toScreen * glm::vec3(r.max, 1.0f)) * k;
+    const float inset = img.shape == ImageShape::Rounded ? radiusPx : 0.0f;
+    cover[0] = std::min(a.x, b.x) + inset;
+    cover[1] = std::min(a.y, b.y) + inset;
+    cover[2] = std::max(a.x, b.x) - inset;
+    cover[3] = std::max(a.y, b.y) - inset;
+  }
 }
 
 void UiRenderer::Impl::drawText(ImDrawList* dl, const Text& t, const UiNode& n) {
@@ -314,6 +330,7 @@ UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
 UiRenderer::~UiRenderer() { shutdown(); }
 
 bool UiRenderer::initialized() const { return impl_->ctx != nullptr; }
+const std::vector<UiSpan>& UiRenderer::spans() const { return impl_->spans; }
 
 bool UiRenderer::init(SDL_Window* window, void* glContext) {
   shutdown();
@@ -344,8 +361,17 @@ bool UiRenderer::init(SDL_Window* window, void* glContext) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     io.Fonts = fonts;
   }
-  m.uploadFonts();
+  // Glyph rasterising takes tens of milliseconds: it runs while the game loads its
+  // scene, and the atlas is uploaded by finishFonts() or the first frame.
+  m.bake = std::thread([atlas = io.Fonts] { atlas->Build(); });
   return true;
+}
+
+void UiRenderer::finishFonts() {
+  Impl& m = *impl_;
+  if (!m.ctx || m.fontTexture) return;
+  ImGui::SetCurrentContext(m.ctx);
+  m.uploadFonts();
 }
 
 void UiRenderer::processEvent(const SDL_Event& event) {
@@ -359,6 +385,7 @@ void UiRenderer::newFrame(Engine& engine) {
   if (!m.ctx) return;
   ImGui::SetCurrentContext(m.ctx);
   if (m.inFrame) ImGui::EndFrame();  // the last frame was never drawn
+  if (!m.fontTexture) m.uploadFonts();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The engine's pointer is the truth (synthetic events under the offscreen
@@ -387,20 +414,33 @@ void UiRenderer::draw(Engine& engine) {
   UiSystem& ui = engine.service<UiSystem>();
   UiLayout layout = ui.buildLayout(screen);
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  m.spans.clear();
+  auto span = [&](uint64_t key, auto&& drawIt) {
+    UiSpan s{key, dl->VtxBuffer.Size, 0, dl->IdxBuffer.Size, 0};
+    std::fill(std::begin(m.cover), std::end(m.cover), 0.0f);
+    drawIt();
+    s.vtx1 = dl->VtxBuffer.Size;
+    s.idx1 = dl->IdxBuffer.Size;
+    std::copy(std::begin(m.cover), std::end(m.cover), std::begin(s.cover));
+    m.spans.push_back(s);
+  };
   for (const UiNode& n : layout.nodes)
     for (auto& c : n.object->components()) {
       if (!c->isActiveAndEnabled()) continue;
+      const auto key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(c.get()));
       if (auto* img = dynamic_cast<const Image*>(c.get()))
-        m.drawImage(dl, *img, n, layout.tintOf(*img));
+        span(key, [&] { m.drawImage(dl, *img, n, layout.tintOf(*img)); });
       else if (auto* text = dynamic_cast<const Text*>(c.get()))
-        m.drawText(dl, *text, n);
+        span(key, [&] { m.drawText(dl, *text, n); });
     }
+  uint64_t immediate = 0;
   for (const ImmediateTexture& t : ui.immediateTextures()) {
     std::optional<UiTexture> tex = m.texture(t.texture);
     if (tex && t.flipV) tex->flipV = !tex->flipV;
     std::vector<glm::vec2> quad = {t.screenRect.min, {t.screenRect.max.x, t.screenRect.min.y},
                                    t.screenRect.max, {t.screenRect.min.x, t.screenRect.max.y}};
-    m.drawPolygon(dl, quad, t.screenRect, glm::mat3(1.0f), toCol(t.color), tex);
+    // Odd keys: a component's address is even.
+    span(2 * ++immediate + 1, [&] { m.drawPolygon(dl, quad, t.screenRect, glm::mat3(1.0f), toCol(t.color), tex); });
   }
   m.drawOverlay();
   m.overlay.clear();
@@ -411,6 +451,7 @@ void UiRenderer::draw(Engine& engine) {
 
 void UiRenderer::shutdown() {
   Impl& m = *impl_;
+  if (m.bake.joinable()) m.bake.join();
   if (!m.ctx) return;
   ImGui::SetCurrentContext(m.ctx);
   if (m.inFrame) ImGui::EndFrame();

@@ -15,8 +15,10 @@
 // (icons.h), else a plain colour (with one error line per unknown name).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 union SDL_Event;
@@ -24,6 +26,18 @@ union SDL_Event;
 namespace sd {
 
 class Engine;
+
+// What one widget (an Image or a Text of a canvas, an immediate texture) wrote
+// into the background draw list at the last draw(): vertices [vtx0, vtx1) and
+// indices [idx0, idx1), under a key that names it from frame to frame.
+// A widget that hides what lies under it (a plain fill at least 90 % opaque)
+// also gives the rectangle it covers whole, in display units from the top left
+// (cover[0] >= cover[2] when it hides nothing).
+struct UiSpan {
+  uint64_t key = 0;
+  int vtx0 = 0, vtx1 = 0, idx0 = 0, idx1 = 0;
+  float cover[4] = {0, 0, 0, 0};
+};
 
 class UiRenderer {
  public:
@@ -35,6 +49,9 @@ class UiRenderer {
   // Creates the ImGui context, fonts, backends and icon textures for a window
   // whose GL context is current. False (logged) when a backend fails.
   bool init(SDL_Window* window, void* glContext);
+  // The font atlas, baked on a thread since init, into its texture now (waits for
+  // the bake); the first frame does it otherwise. The GL context must be current.
+  void finishFonts();
   void processEvent(const SDL_Event& event);
   void newFrame(Engine& engine);
   void draw(Engine& engine);
@@ -44,6 +61,8 @@ class UiRenderer {
   void drawOverlayText(const std::string& text);
 
   bool initialized() const;
+  // The widgets of the last draw(), in drawing order (see UiSpan).
+  const std::vector<UiSpan>& spans() const;
 
  private:
   struct Impl;

@@ -1,0 +1,95 @@
+#include "render/damage.h"
+
+#include <unordered_map>
+
+namespace sd {
+
+void Damage::add(const PixelRect& r) {
+  if (r.empty()) return;
+  PixelRect grown = r;
+  // Swallow every rectangle that is cheaper drawn together with it.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects_.size(); ++i) {
+      const PixelRect u = rects_[i].united(grown);
+      if (u.area() <= rects_[i].area() + grown.area()) {
+        grown = u;
+        rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(i));
+        merged = true;
+        break;
+      }
+    }
+  }
+  rects_.push_back(grown);
+  while (rects_.size() > kMaxRects) {
+    size_t bi = 0, bj = 1;
+    double best = 1e300;
+    for (size_t i = 0; i < rects_.size(); ++i)
+      for (size_t j = i + 1; j < rects_.size(); ++j) {
+        const double growth =
+            rects_[i].united(rects_[j]).area() - rects_[i].area() - rects_[j].area();
+        if (growth < best) {
+          best = growth;
+          bi = i;
+          bj = j;
+        }
+      }
+    const PixelRect u = rects_[bi].united(rects_[bj]);
+    rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(bj));
+    rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(bi));
+    add(u);
+  }
+}
+
+Damage Damage::clipped(const PixelRect& screen) const {
+  Damage d;
+  for (const PixelRect& r : rects_) d.add(r.clipped(screen));
+  return d;
+}
+
+double Damage::area() const {
+  double a = 0;
+  for (const PixelRect& r : rects_) a += r.area();
+  return a;
+}
+
+PixelRect Damage::bounds() const {
+  PixelRect b;
+  for (const PixelRect& r : rects_) b = b.united(r);
+  return b;
+}
+
+Damage changedArea(const std::vector<DrawnPiece>& before, const std::vector<DrawnPiece>& after,
+                   const PixelRect& screen) {
+  std::unordered_map<uint64_t, size_t> at;
+  at.reserve(before.size());
+  for (size_t i = 0; i < before.size(); ++i)
+    if (!at.emplace(before[i].key, i).second) return Damage(screen);
+  std::vector<bool> kept(before.size(), false);
+  Damage changed;
+  size_t lastMatched = 0;
+  bool anyMatched = false;
+  for (const DrawnPiece& p : after) {
+    auto it = at.find(p.key);
+    if (it == at.end()) {
+      changed.add(p.rect.clipped(screen));
+      continue;
+    }
+    const size_t i = it->second;
+    if (kept[i]) return Damage(screen);  // the key twice in `after`
+    if (anyMatched && i < lastMatched) return Damage(screen);
+    kept[i] = true;
+    lastMatched = i;
+    anyMatched = true;
+    const DrawnPiece& b = before[i];
+    if (b.look != p.look || !(b.rect == p.rect)) {
+      changed.add(b.rect.clipped(screen));
+      changed.add(p.rect.clipped(screen));
+    }
+  }
+  for (size_t i = 0; i < before.size(); ++i)
+    if (!kept[i]) changed.add(before[i].rect.clipped(screen));
+  return changed;
+}
+
+}  // namespace sd

@@ -1,0 +1,56 @@
+#include "render/damage.h"
+
+#include <gtest/gtest.h>
+
+namespace sd {
+namespace {
+
+const PixelRect kScreen{0, 0, 100, 100};
+
+TEST(ChangedArea, MarksWhatAppearedWentChangedOrMovedAndNothingElse) {
+  const std::vector<DrawnPiece> before = {
+      {1, 10, {0, 0, 10, 10}}, {2, 20, {50, 50, 60, 60}}, {3, 30, {80, 0, 90, 10}}};
+  struct Case {
+    const char* what;
+    std::vector<DrawnPiece> after;
+    PixelRect bounds;
+  } cases[] = {
+      {"the same", before, {}},
+      {"a look changed", {before[0], {2, 21, {50, 50, 60, 60}}, before[2]}, {50, 50, 60, 60}},
+      {"moved: old and new place",
+       {before[0], {2, 20, {50, 50, 60, 60}}, {3, 30, {80, 20, 90, 30}}},
+       {80, 0, 90, 30}},
+      {"went", {before[0], before[1]}, {80, 0, 90, 10}},
+      {"appeared", {before[0], before[1], before[2], {4, 40, {20, 20, 30, 30}}}, {20, 20, 30, 30}},
+      {"drawn in another order", {before[1], before[0], before[2]}, kScreen},
+      {"a key twice", {before[0], before[0], before[1], before[2]}, kScreen},
+      {"cut to the screen", {before[0], before[1], {3, 31, {90, -20, 130, 10}}}, {80, 0, 100, 10}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(changedArea(before, c.after, kScreen).bounds(), c.bounds) << c.what;
+}
+
+TEST(Damage, KeepsFarRectanglesApartAndMergesThoseCheaperTogether) {
+  Damage d;
+  d.add({0, 0, 10, 10});
+  d.add({80, 80, 90, 90});
+  EXPECT_EQ(d.rects().size(), 2u);  // one rectangle around both would cost 81 times more
+  d.add({5, 0, 15, 10});            // overlaps the first: one rectangle costs less
+  ASSERT_EQ(d.rects().size(), 2u);
+  EXPECT_EQ(d.rects()[1], (PixelRect{0, 0, 15, 10}));
+  EXPECT_DOUBLE_EQ(d.area(), 150 + 100);
+  d.add(PixelRect{});  // nothing
+  EXPECT_EQ(d.rects().size(), 2u);
+  // Past the limit the pair that grows least merges; nothing is lost.
+  for (int i = 0; i < 10; ++i) d.add({i * 10, 40, i * 10 + 5, 45});
+  EXPECT_LE(d.rects().size(), Damage::kMaxRects);
+  for (int i = 0; i < 10; ++i) {
+    const PixelRect r{i * 10, 40, i * 10 + 5, 45};
+    bool held = false;
+    for (const PixelRect& k : d.rects()) held = held || k.clipped(r) == r;
+    EXPECT_TRUE(held) << i;
+  }
+}
+
+}  // namespace
+}  // namespace sd
