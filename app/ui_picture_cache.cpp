@@ -23,12 +23,9 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
                                    bool mayHold, bool showRegions, bool& held) {
   held = false;
   regions_ = false;
-  // The UI first, into the 1x1 probe: its pieces tell what changed.
+  // The UI first, laid out but not drawn: its pieces tell what changed.
   ui.newFrame(engine);
-  const bool probed = probe_.begin(1, 1);
-  ui.draw(engine);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  const bool piecesKnown = probed && uiPieces(ui.spans(), pieces_);
+  const bool piecesKnown = ui.build(engine) && uiPieces(ui.spans(), pieces_);
   const PixelRect all{0, 0, w, h};
   const std::vector<PixelRect> hidden =
       piecesKnown ? uiCover(ui.spans()) : std::vector<PixelRect>{};
