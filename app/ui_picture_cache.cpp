@@ -30,6 +30,7 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   const std::vector<PixelRect> hidden =
       piecesKnown ? uiCover(ui.spans()) : std::vector<PixelRect>{};
   const Damage view = renderer.renderKept(engine, w, h, &hidden);
+  lastViewArea_ = view.area();
   const uint32_t kept = renderer.keptFramebuffer();
   bool freshUi = false;
   if (!kept || !uiLayer_.bindKept(w, h, freshUi)) {
@@ -104,14 +105,22 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
     renderer.render(engine, w, h);
     return true;
   }
-  if (overlay.empty() && renderer.viewStands(engine, w, h)) {
+  if (overlay.empty() && retryKeptIn_ <= 0 && renderer.viewStands(engine, w, h)) {
     bool held = false;
     if (drawOverStill(engine, renderer, *ui, w, h, mayHold, showRegions, held)) {
       pictured_ = 0;
       still_ = 0;
+      // Most of the view changed again (a still camera on a busy scene): drawing
+      // it straight costs less than keeping it, for a while.
+      if (++keptFrames_ > 2 && lastViewArea_ >= 0.7 * w * h) {
+        retryKeptIn_ = 60;
+        keptFrames_ = 0;
+      }
       return !held;
     }
   }
+  if (retryKeptIn_ > 0) --retryKeptIn_;
+  keptFrames_ = 0;
   windowShows_ = compositeShows_ = false;
   bool drawn = true;
   uint64_t print = 0;
