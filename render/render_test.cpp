@@ -204,6 +204,18 @@ TEST_F(RenderTest, ShadersCompiledAfterTheCompilerCodeIsReleasedStillDraw) {
   EXPECT_TRUE(near(at(W / 2, H / 2), mid, 2));
 }
 
+// Prepare uploads only what is shown; something shown later uploads on its first frame.
+TEST_F(RenderTest, AnObjectHiddenWhenTheSceneWasPreparedShowsWhenActivated) {
+  MeshRenderer& hidden = add("box", "unlit_red", {0, 0, 0});
+  hidden.gameObject().setActive(false);
+  renderer.prepare(e->world());
+  frame();
+  EXPECT_TRUE(near(at(W / 2, H / 2), skyRgb));
+  hidden.gameObject().setActive(true);
+  frame();
+  EXPECT_TRUE(near(at(W / 2, H / 2), {255, 0, 0})) << at(W / 2, H / 2).r;
+}
+
 TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
   add("plane", "white", {0, -1, 0}, glm::vec3(40));
   add("box", "white", {0, 0.5f, 0}, glm::vec3(1));

@@ -438,10 +438,12 @@ struct Renderer::Impl {
     pendingTextures.clear();
   }
 
+  // Textures for every renderer, shown or not; vertex buffers only for those shown
+  // now (the others upload when first drawn: the race's three other tracks never are).
   void prepareRenderer(MeshRenderer& r) {
-    const GpuMesh* g = meshFor(r.mesh);
-    if (!g) return;
-    for (size_t i = 0; i < g->subs.size(); ++i) textureFor(r.drawMaterial(static_cast<int>(i)).texture);
+    if (!r.mesh || r.mesh->indices.empty()) return;
+    if (r.gameObject().activeInHierarchy()) meshFor(r.mesh);
+    for (size_t i = 0; i < r.mesh->subMeshes.size(); ++i) textureFor(r.drawMaterial(static_cast<int>(i)).texture);
   }
 
   static InstanceData instanceOf(const glm::mat4& model, const Material& m, bool receiveShadows) {
@@ -1219,9 +1221,8 @@ struct Renderer::Impl {
     fogExp2 = rs.fog && rs.fogDensity > 0;
     std::set<std::pair<Shading, GLuint>> opaque, see;
     for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) {
-      const GpuMesh* g = meshFor(r->mesh);
-      if (!g) continue;
-      for (size_t i = 0; i < g->subs.size(); ++i) {
+      if (!r->mesh || r->mesh->indices.empty()) continue;
+      for (size_t i = 0; i < r->mesh->subMeshes.size(); ++i) {
         const Material& m = r->drawMaterial(static_cast<int>(i));
         const GLuint tex = textureFor(m.texture);
         const std::pair<Shading, GLuint> use{shadingOf(m, tex != white), tex};
@@ -1492,6 +1493,9 @@ void Renderer::prepare(World& world) {
   GLint output = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &output);
   d.warmUp(world, output);
+  // The last scene's kept picture (a menu's standing view) is of no use to this
+  // one: made again when a view stands still.
+  Impl::freeTarget(d.scene);
 }
 
 void Renderer::startTextures(World& world) { impl_->startTextures(world); }

@@ -41,7 +41,10 @@ def write_runner(vehicles, characters):
     write(os.path.join(pdir, "Driver.json"), prefabs.driver_prefab())
     for name, p in prefabs.pickups().items():
         write(os.path.join(pdir, f"{name}.json"), p)
-    cars = [obj(v["object"], prefab=v["object"], active=False) for v in vehicles]
+    # A level's car waits for its driver: the controller is switched on when the
+    # driver sits down.
+    cars = [obj(v["object"], prefab=v["object"], active=False, set_={".": {"VehicleController": {"enabled": False}}})
+            for v in vehicles]
     driver = {"object": obj("TpsPlayer", prefab="Driver", active=False),
               "materials": [c["material"] for c in characters]}
     courses = {}

@@ -17,6 +17,7 @@
 #include "game/services/rewarded_video.h"
 #include "game/vehicle/get_in_out_controller.h"
 #include "platform/ads/ad_mediation.h"
+#include "platform/vehiclephysics/vehicle_controller.h"
 
 
 namespace sd {
@@ -47,6 +48,29 @@ void requestInterstitial(int placement) {
 }
 bool videoAvailable() { return rewarded::available(kVideoPlacement); }
 void removeVideoHandler(UIManager* ui, void (UIManager::*handler)()) { rewarded::done(ui, handler); }
+
+// The level's car stands on its brakes while the countdown runs, whatever is
+// pressed; it is let go at GO's end, or when the countdown is cut short.
+class StartHold {
+ public:
+  StartHold() {
+    GameManager* gm = GameManager::instance.get();
+    VehicleController* car = gm && gm->player ? gm->player->getComponent<VehicleController>() : nullptr;
+    if (!car) return;
+    car_ = Ref<VehicleController>(car);
+    car->setHeld(true);
+  }
+  StartHold(const StartHold&) = delete;
+  StartHold& operator=(const StartHold&) = delete;
+  ~StartHold() { release(); }
+  void release() {
+    if (VehicleController* car = car_.get()) car->setHeld(false);
+    car_ = {};
+  }
+
+ private:
+  Ref<VehicleController> car_;
+};
 
 }  // namespace
 
@@ -82,6 +106,7 @@ void UIManager::EnableControls() { show(carControls, true); }
 void UIManager::ThreeTwoOne() { startRoutine(countdown()); }
 
 Routine UIManager::countdown() {
+  StartHold hold;
   play(startSound);
   show(three, true);
   co_await seconds(1);
@@ -98,6 +123,7 @@ Routine UIManager::countdown() {
   show(Go, true);
   co_await seconds(1);
   show(Go, false);
+  hold.release();
   EnableControls();
   // The run's clock starts with the driving.
   if (LevelRun* run = LevelRun::instance.get()) run->startRun();

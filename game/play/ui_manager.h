@@ -9,7 +9,8 @@
 //
 // The countdown: no component of the level starts it on its own. The scene starts
 // it by calling ThreeTwoOne at its first frame (a CallOnStart component bound to
-// "ThreeTwoOne", see call_on_start.h); until it has run, carControls stay hidden.
+// "ThreeTwoOne", see call_on_start.h); until it has run, carControls stay hidden
+// and the level's car stands on its brakes, whatever the player presses.
 //
 // Rewarded videos: the handler (RewardRespawn, DoubleReward, onNext) is added to
 // the mediation's completed event and removes itself when it has paid. It is
@@ -71,7 +72,7 @@ class UIManager : public Component {
   static void showCollected(Ref<GameObject> UIManager::*notice);
   void EnableControls();
   // Starts the countdown routine: a beep and 3, 2, 1, GO one game second apart,
-  // then the driving controls.
+  // then the driving controls; the level's car is held until then.
   void ThreeTwoOne();
   void onPaused();
   void onResume();

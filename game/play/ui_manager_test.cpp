@@ -8,6 +8,7 @@
 #include "game/frontend/loading_bar_script.h"
 #include "game/play/testing/runner_level.h"
 #include "platform/character/ragdoll.h"
+#include "platform/vehiclephysics/vehicle_controller.h"
 
 namespace sd {
 namespace {
@@ -60,6 +61,8 @@ TEST(UIManager, CountdownShowsTheControlsAfterFourGameSeconds) {
     EXPECT_EQ(lv.soundsOf("beep"), 1);
     EXPECT_TRUE(lv.active("Canvas/HUD/Three"));
     bool paused = false, resumed = false;
+    const VehicleController& car = *lv.car().getComponent<VehicleController>();
+    EXPECT_TRUE(car.held()) << "the car is free while the countdown runs";
     while (lv.engine().clock().realTime() - t0 < 12) {
       const double t = lv.engine().clock().realTime() - t0;
       if (k.pauseFor > 0 && !paused && t >= k.pauseAt) {
@@ -74,6 +77,8 @@ TEST(UIManager, CountdownShowsTheControlsAfterFourGameSeconds) {
       lv.frames(1);
       const double now = lv.engine().clock().realTime() - t0;
       if (lv.soundsOf("beep") > before) beeps.push_back(now);
+      // The car is let go with the controls, not a frame before or after.
+      EXPECT_EQ(car.held(), !lv.active("Canvas/HUD/CarControls")) << "at " << now << " s";
       if (controlsAt < 0 && lv.active("Canvas/HUD/CarControls")) {
         controlsAt = now;
         EXPECT_FALSE(lv.active("Canvas/HUD/Go"));
@@ -84,6 +89,16 @@ TEST(UIManager, CountdownShowsTheControlsAfterFourGameSeconds) {
     for (int i = 1; i < 4; ++i) EXPECT_NEAR(beeps[i], later(i), 0.03) << "beep " << i;
     EXPECT_NEAR(controlsAt, later(4.0), 0.03);
   }
+}
+
+TEST(UIManager, ACountdownCutShortLetsTheCarGo) {
+  RunnerLevel lv;
+  lv.load();
+  const VehicleController& car = *lv.car().getComponent<VehicleController>();
+  lv.frames(60);
+  ASSERT_TRUE(car.held());
+  lv.obj("Canvas/HUD").setActive(false);  // the countdown's routine ends with its object
+  EXPECT_FALSE(car.held());
 }
 
 TEST(UIManager, PauseAndResume) {

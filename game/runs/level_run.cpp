@@ -68,8 +68,8 @@ void LevelRun::startRun() {
 void LevelRun::onPhysicsStep() {
   GameObject* car = playerCar();
   if (!running_ && !finished_ && car && !replay_) {
-    // The car can be driven while the countdown runs: leaving the start point
-    // starts the clock as surely as the end of the countdown does.
+    // A level without a countdown: the run starts when the car leaves its start
+    // point (a countdown holds the car on its brakes until it ends).
     const glm::vec3 p = car->transform().position();
     if (!startPoint_) startPoint_ = p;
     if (glm::distance(glm::vec2(p.x, p.z), glm::vec2(startPoint_->x, startPoint_->z)) > kLeftStart)

@@ -2,9 +2,10 @@
 // ghost, and keeps the level's best time.
 //
 // The clock starts when the countdown ends (UIManager calls startRun as the
-// driving controls appear), or earlier when the car leaves its start point (a
-// car can be driven while the countdown runs), and stops at the finish trigger (GameManager's
-// LevelCompleted calls finishRun). It counts fixed physics steps, so a run's
+// driving controls appear and the car is let go; it stands on its brakes until
+// then), or, in a level without a countdown, when the car leaves its start
+// point, and stops at the finish trigger (GameManager's LevelCompleted calls
+// finishRun). It counts fixed physics steps, so a run's
 // time is game time, untouched by slow motion or the pause panel. Every step the
 // car's pose is kept; at the finish the run is complete.
 //

@@ -337,6 +337,8 @@ void VehicleController::beforeVehicleStep(float dt) {
   VehicleControls c;
   if (!live)
     c = VehicleControls{};
+  else if (s_.held)
+    c.brake = 1;
   else if (s_.externalAge <= kExternalHold)
     c = s_.external;
   else if (playerControlled)

@@ -17,6 +17,8 @@
 //      and the PedalController components referenced by gasPedal, brakePedal,
 //      leftButton and rightButton;
 //   3. nothing (all zero).
+// A held controller (setHeld: a car waiting for the start) takes none of them:
+// it stands on its full brakes with the wheels straight until it is let go.
 // A disabled controller (component disabled) drives nothing and holds the car
 // with a light parking brake; its suspension keeps working.
 //
@@ -119,6 +121,9 @@ class VehicleController : public Component, public PhysicsStepListener, public V
   void drive(const VehicleControls& c);
   // Hands the car back to the player (or to nothing) at once.
   void releaseDrive() { s_.externalAge = kExternalHold + 1; }
+  // Holds the car on its brakes, whoever asks to drive it, until setHeld(false).
+  void setHeld(bool on) { s_.held = on; }
+  bool held() const { return s_.held; }
   // The controls applied at the last physics step.
   const VehicleControls& controls() const { return s_.applied; }
 
@@ -165,6 +170,7 @@ class VehicleController : public Component, public PhysicsStepListener, public V
     glm::vec3 wheelRest[4] = {};
     VehicleControls external;
     int externalAge = kExternalHold + 1;
+    bool held = false;
     VehicleControls applied;
     float steer = 0;
     int wheelsOnGround = 0;

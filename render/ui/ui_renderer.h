@@ -49,6 +49,9 @@ class UiRenderer {
   // Creates the ImGui context, fonts, backends and icon textures for a window
   // whose GL context is current. False (logged) when a backend fails.
   bool init(SDL_Window* window, void* glContext);
+  // The font atlas, baked on a thread since init, into its texture now (waits for
+  // the bake); the first frame does it otherwise. The GL context must be current.
+  void finishFonts();
   void processEvent(const SDL_Event& event);
   void newFrame(Engine& engine);
   void draw(Engine& engine);
