@@ -402,10 +402,14 @@ void UiRenderer::newFrame(Engine& engine) {
 void UiRenderer::drawOverlayText(const std::string& text) { impl_->overlay.push_back(text); }
 
 void UiRenderer::draw(Engine& engine) {
+  if (build(engine)) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool UiRenderer::build(Engine& engine) {
   Impl& m = *impl_;
   if (!m.ctx || !m.inFrame) {
     m.overlay.clear();
-    return;
+    return false;
   }
   ImGui::SetCurrentContext(m.ctx);
   ImGuiIO& io = ImGui::GetIO();
@@ -446,7 +450,7 @@ void UiRenderer::draw(Engine& engine) {
   m.overlay.clear();
   ImGui::Render();
   m.inFrame = false;
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  return true;
 }
 
 void UiRenderer::shutdown() {

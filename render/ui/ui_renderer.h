@@ -55,6 +55,10 @@ class UiRenderer {
   void processEvent(const SDL_Event& event);
   void newFrame(Engine& engine);
   void draw(Engine& engine);
+  // Lays out the canvases and ends the ImGui frame like draw(), without drawing
+  // (render/ui_frame.h draws the result, whole or in parts); false when there
+  // was no frame to end.
+  bool build(Engine& engine);
   // Releases everything; safe to call twice. The GL context must still be current.
   void shutdown();
   // Text drawn over everything in the top-left corner at the next draw (debug info).
