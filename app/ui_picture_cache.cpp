@@ -23,16 +23,14 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
                                    bool mayHold, bool showRegions, bool& held) {
   held = false;
   regions_ = false;
-  // The UI first, into the 1x1 probe: its pieces tell what changed.
+  // The UI first, laid out but not drawn: its pieces tell what changed.
   ui.newFrame(engine);
-  const bool probed = probe_.begin(1, 1);
-  ui.draw(engine);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  const bool piecesKnown = probed && uiPieces(ui.spans(), pieces_);
+  const bool piecesKnown = ui.build(engine) && uiPieces(ui.spans(), pieces_);
   const PixelRect all{0, 0, w, h};
   const std::vector<PixelRect> hidden =
       piecesKnown ? uiCover(ui.spans()) : std::vector<PixelRect>{};
   const Damage view = renderer.renderKept(engine, w, h, &hidden);
+  lastViewArea_ = view.area();
   const uint32_t kept = renderer.keptFramebuffer();
   bool freshUi = false;
   if (!kept || !uiLayer_.bindKept(w, h, freshUi)) {
@@ -107,14 +105,22 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
     renderer.render(engine, w, h);
     return true;
   }
-  if (overlay.empty() && renderer.viewStands(engine, w, h)) {
+  if (overlay.empty() && retryKeptIn_ <= 0 && renderer.viewStands(engine, w, h)) {
     bool held = false;
     if (drawOverStill(engine, renderer, *ui, w, h, mayHold, showRegions, held)) {
       pictured_ = 0;
       still_ = 0;
+      // Most of the view changed again (a still camera on a busy scene): drawing
+      // it straight costs less than keeping it, for a while.
+      if (++keptFrames_ > 2 && lastViewArea_ >= 0.7 * w * h) {
+        retryKeptIn_ = 60;
+        keptFrames_ = 0;
+      }
       return !held;
     }
   }
+  if (retryKeptIn_ > 0) --retryKeptIn_;
+  keptFrames_ = 0;
   windowShows_ = compositeShows_ = false;
   bool drawn = true;
   uint64_t print = 0;

@@ -63,6 +63,8 @@ class UiPictureCache {
   std::vector<DrawnPiece> pieces_, uiLayerPieces_;
   bool uiLayerShows_ = false, windowShows_ = false, compositeShows_ = false;
   int shownW_ = 0, shownH_ = 0;
+  int keptFrames_ = 0, retryKeptIn_ = 0;  // frames drawn over a standing view; frames before trying again
+  double lastViewArea_ = 0;               // pixels of the 3D view the last such frame redrew
   bool regions_ = false;  // the last frame drawn is shown by copying `shown_`
   std::vector<PixelRect> shown_;
   uint64_t lastPrint_ = 0, pictured_ = 0;  // the last frame's UI, the kept picture's

@@ -169,7 +169,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     ctx.swap();
   }
   const double firstPixels = secondsSinceLaunch();
+  UiRenderer uiRenderer;  // its font atlas bakes on a thread while the scene loads
+  UiRenderer* ui = uiRenderer.init(ctx.window(), ctx.context()) ? &uiRenderer : nullptr;
   if (o.loadScene && !o.loadScene()) {
+    uiRenderer.shutdown();
     ctx.destroy();
     SDL_EnableScreenSaver();
     return 1;
@@ -187,8 +190,9 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   // A software rasteriser pays as much to scale a smaller picture up as it saves
   // drawing it: the 3D view is drawn at full resolution unless asked otherwise.
   if (o.renderScale > 0) renderer.setRenderScale(o.renderScale);
-  UiRenderer uiRenderer;
-  UiRenderer* ui = uiRenderer.init(ctx.window(), ctx.context()) ? &uiRenderer : nullptr;
+  // Uploaded before the scene's shaders compile, so that the two peaks of scratch
+  // memory never meet.
+  if (ui) ui->finishFonts();
   UiPictureCache frame;
 
   int w = 0, h = 0;

@@ -38,7 +38,7 @@ class World;
 struct TypeInfo;
 namespace detail {
 template <class T>
-constexpr uint8_t passesOf();
+constexpr uint8_t hooksOf();
 }  // namespace detail
 
 class GameObject : public HandleTarget {
@@ -86,7 +86,7 @@ class GameObject : public HandleTarget {
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
-    c->setPasses(detail::passesOf<T>());
+    c->setHooks(detail::hooksOf<T>());
     T& ref = *c;
     attach(std::move(c), typeid(T));
     return ref;
@@ -151,7 +151,7 @@ class Component : public HandleTarget {
  public:
   Component() = default;
   // Copies are fresh components: same field values, no engine state.
-  Component(const Component& o) : HandleTarget(), enabled_(o.enabled_), passes_(o.passes_) {}
+  Component(const Component& o) : HandleTarget(), enabled_(o.enabled_), hooks_(o.hooks_) {}
   Component& operator=(const Component&) = delete;
   ~Component() override;
 
@@ -209,13 +209,22 @@ class Component : public HandleTarget {
   }
   void cancelInvoke();
 
-  // The frame passes (onPhysicsStep, onFrame, onLateFrame) this component's type
-  // has code for: a pass skips components that would only run the empty default.
-  // Set from the type where it is made (addComponent, the registry); all of them
-  // for a component made any other way.
-  enum Pass : uint8_t { kPhysicsPass = 1, kFramePass = 2, kLatePass = 4, kAllPasses = 7 };
-  uint8_t passes() const { return passes_; }
-  void setPasses(uint8_t p) { passes_ = p; }
+  // The hooks called every frame or step (onPhysicsStep, onFrame, onLateFrame,
+  // the trigger hooks) that this component's type has code for: passes and
+  // trigger events skip components that would only run the empty default. Set
+  // from the type where it is made (addComponent, the registry); all of them for
+  // a component made any other way.
+  enum Hook : uint8_t {
+    kPhysicsHook = 1,
+    kFrameHook = 2,
+    kLateHook = 4,
+    kTriggerEnterHook = 8,
+    kTriggerStayHook = 16,
+    kTriggerExitHook = 32,
+    kAllHooks = 63
+  };
+  uint8_t hooks() const { return hooks_; }
+  void setHooks(uint8_t h) { hooks_ = h; }
 
  private:
   friend class GameObject;
@@ -233,29 +242,35 @@ class Component : public HandleTarget {
   bool live_ = false;        // active-and-enabled
   bool inLiveList_ = false;  // still in the world's live list (compacted lazily)
   bool destroyed_ = false;
-  uint8_t passes_ = kAllPasses;
+  uint8_t hooks_ = kAllHooks;
 };
 
 namespace detail {
 // Whether T (or a class between Component and T) declares the hook, read from
 // the type of &T::hook: a hook only inherited from Component names Component.
 // A hook declared where it cannot be seen from here counts as declared.
-#define SD_DECLARES_HOOK(hook)                                                        \
-  template <class T>                                                                  \
-  constexpr bool declares_##hook() {                                                  \
-    if constexpr (requires { &T::hook; })                                             \
-      return !std::is_same_v<decltype(&T::hook), void (Component::*)()>;              \
-    else                                                                              \
-      return true;                                                                    \
+#define SD_DECLARES_HOOK(hook, Signature)                                  \
+  template <class T>                                                       \
+  constexpr bool declares_##hook() {                                       \
+    if constexpr (requires { &T::hook; })                                  \
+      return !std::is_same_v<decltype(&T::hook), Signature>;               \
+    else                                                                   \
+      return true;                                                         \
   }
-SD_DECLARES_HOOK(onPhysicsStep)
-SD_DECLARES_HOOK(onFrame)
-SD_DECLARES_HOOK(onLateFrame)
+SD_DECLARES_HOOK(onPhysicsStep, void (Component::*)())
+SD_DECLARES_HOOK(onFrame, void (Component::*)())
+SD_DECLARES_HOOK(onLateFrame, void (Component::*)())
+SD_DECLARES_HOOK(onTriggerEnter, void (Component::*)(Collider&))
+SD_DECLARES_HOOK(onTriggerStay, void (Component::*)(Collider&))
+SD_DECLARES_HOOK(onTriggerExit, void (Component::*)(Collider&))
 #undef SD_DECLARES_HOOK
 template <class T>
-constexpr uint8_t passesOf() {
-  return (declares_onPhysicsStep<T>() ? Component::kPhysicsPass : 0) |
-         (declares_onFrame<T>() ? Component::kFramePass : 0) | (declares_onLateFrame<T>() ? Component::kLatePass : 0);
+constexpr uint8_t hooksOf() {
+  return (declares_onPhysicsStep<T>() ? Component::kPhysicsHook : 0) |
+         (declares_onFrame<T>() ? Component::kFrameHook : 0) | (declares_onLateFrame<T>() ? Component::kLateHook : 0) |
+         (declares_onTriggerEnter<T>() ? Component::kTriggerEnterHook : 0) |
+         (declares_onTriggerStay<T>() ? Component::kTriggerStayHook : 0) |
+         (declares_onTriggerExit<T>() ? Component::kTriggerExitHook : 0);
 }
 }  // namespace detail
 

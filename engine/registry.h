@@ -348,13 +348,13 @@ class Registry {
     info->type = typeid(T);
     info->create = [] {
       auto c = std::make_unique<T>();
-      c->setPasses(detail::passesOf<T>());
+      c->setHooks(detail::hooksOf<T>());
       return c;
     };
     if constexpr (std::is_copy_constructible_v<T>) {
       info->clone = [](const Component& c) {
         auto copy = std::make_unique<T>(static_cast<const T&>(c));
-        copy->setPasses(detail::passesOf<T>());
+        copy->setHooks(detail::hooksOf<T>());
         return copy;
       };
     }

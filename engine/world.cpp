@@ -295,9 +295,9 @@ void World::goLive(Component& c) {
   if (!c.inLiveList_) {
     c.inLiveList_ = true;
     live_.push_back(&c);
-    if (c.passes_ & Component::kPhysicsPass) livePhysics_.push_back(&c);
-    if (c.passes_ & Component::kFramePass) liveFrame_.push_back(&c);
-    if (c.passes_ & Component::kLatePass) liveLate_.push_back(&c);
+    if (c.hooks_ & Component::kPhysicsHook) livePhysics_.push_back(&c);
+    if (c.hooks_ & Component::kFrameHook) liveFrame_.push_back(&c);
+    if (c.hooks_ & Component::kLateHook) liveLate_.push_back(&c);
   }
   if (!c.started_) pendingStart_.push_back(&c);
 }

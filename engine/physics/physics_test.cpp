@@ -112,6 +112,22 @@ TEST(Triggers, EnterStayExitOncePerColliderToBothSides) {
   EXPECT_EQ(carLog.back(), "Car:exit:Gate");
 }
 
+TEST(Triggers, HooksInheritedFromABaseClassAreHeard) {
+  // Trigger events skip components with no trigger code; a type that takes its
+  // hooks from a base class has code.
+  struct Inherits : Recorder {};
+  TestEngine te;
+  World& w = te->world();
+  std::vector<std::string> log;
+  GameObject& gate = makeBox(w, "Gate", {0, 0, 5}, {4, 4, 1}, true);
+  gate.addComponent<Inherits>().log = &log;
+  makeMover(w, "Ball", {0, 0, 0}, {0, 0, 6});
+  te.run(2.5);
+  EXPECT_EQ(count(log, "Gate:enter:Ball"), 1);
+  EXPECT_GT(count(log, "Gate:stay:Ball"), 3);
+  EXPECT_EQ(count(log, "Gate:exit:Ball"), 1);
+}
+
 TEST(Triggers, StaticSolidAndStaticTriggerNeverTouch) {
   // No rigid body on either side: nothing to report (and nothing is tested).
   TestEngine te;

@@ -171,6 +171,10 @@ struct BodyRec {
   glm::quat lastParentRot{1, 0, 0, 0};
   bool poseKnown = false;
   btTransform preStep = btTransform::getIdentity();
+  // A kinematic body's last placing: the newest stamp along its chain, and where.
+  bool kinematicPlaced = false;
+  uint64_t kinematicStamp = 0;
+  btTransform kinematicAt = btTransform::getIdentity();
 
   btTransform comShift() const { return btTransform(btQuaternion::getIdentity(), toBt(com)); }
   btTransform objectPose() const {
@@ -796,6 +800,11 @@ void Impl::syncBody(BodyRec& b) {
 
   const Transform& tr = b.obj->transform();
   bool fromGame = b.teleport || b.kinematic || movedByGame(b);
+  // A kinematic body whose chain of transforms nobody has set since its last
+  // placing, and which is still there, would be placed where it is.
+  if (fromGame && b.kinematic && !b.teleport && b.kinematicPlaced &&
+      chainStamp(b.obj, nullptr) == b.kinematicStamp && body.getWorldTransform() == b.kinematicAt)
+    fromGame = false;
   if (fromGame) {
     btTransform target = toBt(tr.position(), tr.rotation()) * b.comShift();
     bool jump = b.teleport || !b.kinematic ||
@@ -809,6 +818,9 @@ void Impl::syncBody(BodyRec& b) {
     if (!b.kinematic) body.activate(true);
     b.teleport = false;
     if (!b.kinematic) recordPose(b);
+    b.kinematicPlaced = b.kinematic;
+    b.kinematicStamp = chainStamp(b.obj, nullptr);
+    b.kinematicAt = target;
   }
 }
 
@@ -1050,9 +1062,12 @@ void Impl::dispatchTouches(bool haveTriggers) {
 void Impl::deliver(Phase phase, const Touch& t) {
   GameObject* r = t.receiver.get();
   if (!r || !r->activeInHierarchy() || !t.other) return;
+  const uint8_t hook = phase == Phase::Enter ? Component::kTriggerEnterHook
+                       : phase == Phase::Stay  ? Component::kTriggerStayHook
+                                               : Component::kTriggerExitHook;
   std::vector<Ref<Component>> comps;
-  comps.reserve(r->components().size());
-  for (auto& c : r->components()) comps.emplace_back(c.get());
+  for (auto& c : r->components())
+    if (c->hooks() & hook) comps.emplace_back(c.get());
   for (auto& ref : comps) {
     Component* c = ref.get();
     Collider* other = t.other.get();

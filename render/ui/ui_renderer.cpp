@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -68,6 +69,7 @@ struct UiRenderer::Impl {
   FontSet regular, bold;
   GLuint fontTexture = 0;
   std::vector<std::vector<char>> faces;  // the font files, until the atlas is baked
+  std::thread bake;                      // baking the atlas, from init to the first upload
   std::unordered_map<std::string, GLuint> icons;
   std::unordered_set<std::string> warned;
   std::vector<std::string> overlay;
@@ -124,9 +126,8 @@ void UiRenderer::Impl::loadFonts() {
 
 // The atlas is coverage only: one byte a texel, read as white with that alpha,
 // which is what ImGui's own four-byte upload holds, at a quarter of the memory.
-// Baked here, before the scene's shaders compile, so that the two peaks of
-// scratch memory never meet.
 void UiRenderer::Impl::uploadFonts() {
+  if (bake.joinable()) bake.join();
   ImGuiIO& io = ImGui::GetIO();
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
@@ -360,8 +361,17 @@ bool UiRenderer::init(SDL_Window* window, void* glContext) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     io.Fonts = fonts;
   }
-  m.uploadFonts();
+  // Glyph rasterising takes tens of milliseconds: it runs while the game loads its
+  // scene, and the atlas is uploaded by finishFonts() or the first frame.
+  m.bake = std::thread([atlas = io.Fonts] { atlas->Build(); });
   return true;
+}
+
+void UiRenderer::finishFonts() {
+  Impl& m = *impl_;
+  if (!m.ctx || m.fontTexture) return;
+  ImGui::SetCurrentContext(m.ctx);
+  m.uploadFonts();
 }
 
 void UiRenderer::processEvent(const SDL_Event& event) {
@@ -375,6 +385,7 @@ void UiRenderer::newFrame(Engine& engine) {
   if (!m.ctx) return;
   ImGui::SetCurrentContext(m.ctx);
   if (m.inFrame) ImGui::EndFrame();  // the last frame was never drawn
+  if (!m.fontTexture) m.uploadFonts();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The engine's pointer is the truth (synthetic events under the offscreen
@@ -391,10 +402,14 @@ void UiRenderer::newFrame(Engine& engine) {
 void UiRenderer::drawOverlayText(const std::string& text) { impl_->overlay.push_back(text); }
 
 void UiRenderer::draw(Engine& engine) {
+  if (build(engine)) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool UiRenderer::build(Engine& engine) {
   Impl& m = *impl_;
   if (!m.ctx || !m.inFrame) {
     m.overlay.clear();
-    return;
+    return false;
   }
   ImGui::SetCurrentContext(m.ctx);
   ImGuiIO& io = ImGui::GetIO();
@@ -435,11 +450,12 @@ void UiRenderer::draw(Engine& engine) {
   m.overlay.clear();
   ImGui::Render();
   m.inFrame = false;
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  return true;
 }
 
 void UiRenderer::shutdown() {
   Impl& m = *impl_;
+  if (m.bake.joinable()) m.bake.join();
   if (!m.ctx) return;
   ImGui::SetCurrentContext(m.ctx);
   if (m.inFrame) ImGui::EndFrame();

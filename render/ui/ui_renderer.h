@@ -49,9 +49,16 @@ class UiRenderer {
   // Creates the ImGui context, fonts, backends and icon textures for a window
   // whose GL context is current. False (logged) when a backend fails.
   bool init(SDL_Window* window, void* glContext);
+  // The font atlas, baked on a thread since init, into its texture now (waits for
+  // the bake); the first frame does it otherwise. The GL context must be current.
+  void finishFonts();
   void processEvent(const SDL_Event& event);
   void newFrame(Engine& engine);
   void draw(Engine& engine);
+  // Lays out the canvases and ends the ImGui frame like draw(), without drawing
+  // (render/ui_frame.h draws the result, whole or in parts); false when there
+  // was no frame to end.
+  bool build(Engine& engine);
   // Releases everything; safe to call twice. The GL context must still be current.
   void shutdown();
   // Text drawn over everything in the top-left corner at the next draw (debug info).
