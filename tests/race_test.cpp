@@ -14,6 +14,8 @@
 #include "game/play/multi_level_player_cars.h"
 #include "platform/racing/race_manager.h"
 #include "platform/racing/race_settings.h"
+#include "platform/racing/race_viewpoint.h"
+#include "game/behaviours/look_at_object.h"
 
 namespace sd {
 namespace {
@@ -307,6 +309,31 @@ TEST(RaceReference, MediumAutopilotFinishesMidField) {
   const double mean = sum / races;
   EXPECT_GT(mean, 1.5);
   EXPECT_LT(mean, 5.5);
+}
+
+// The marshal's board by the grid of every track turns to the camera that
+// follows the player's car, which the race names as soon as the cars are placed.
+TEST(RaceViewpoint, TheMarshalsBoardFacesThePlayersCamera) {
+  for (int track = 0; track < kTracks; ++track) {
+    SCOPED_TRACE("track " + std::to_string(track));
+    testing::TestEngine eng(7);
+    RaceSetup s;
+    s.track = track;
+    prepare(eng, s);
+    eng->scenes().loadNow("MultiplayerScene");
+    eng.frames(3);
+    const RaceViewpoint& view = eng->service<RaceViewpoint>();
+    ASSERT_TRUE(view.playerVehicle && view.playerCamera);
+    EXPECT_TRUE(view.playerVehicle->compareTag("Player"));
+    GameObject* board = nullptr;
+    for (LookAtObject* l : eng->world().findAll<LookAtObject>()) board = &l->gameObject();
+    ASSERT_NE(board, nullptr);
+    for (double t : {1.0, 8.0, 15.0}) {  // on the grid, and as the camera races off
+      eng.run(t - eng->clock().time());
+      const glm::vec3 to = glm::normalize(view.playerCamera->transform().position() - board->transform().position());
+      EXPECT_GT(glm::dot(board->transform().forward(), to), 0.999f) << "at " << t << " s";
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/racing/race_host.h"
 #include "platform/racing/race_interface.h"
 #include "platform/racing/race_track.h"
+#include "platform/racing/race_viewpoint.h"
 #include "platform/vehiclephysics/follow_camera.h"
 #include "platform/vehiclephysics/vehicle_controller.h"
 
@@ -182,6 +183,10 @@ void RaceManager::setUp() {
     c.driver.setup(*trackData_, own, data, lane, seed + static_cast<uint32_t>(i) * 7919u);
   }
   if (followCamera) followCamera->setTarget(cars_[playerSlot].controller.get());
+  // What the scene's behaviours may turn to: the player's car and its camera.
+  RaceViewpoint& view = engine().service<RaceViewpoint>();
+  view.playerVehicle = cars_[playerSlot].object;
+  view.playerCamera = followCamera ? Ref<GameObject>(&followCamera->gameObject()) : Ref<GameObject>();
   if (interface) {
     interface->setLapsShown(race_->rules().usesLaps || settings_.type == RaceType::LapKnockout);
     interface->setCheckpointClock(false, 0);

@@ -144,8 +144,25 @@ def with_containers(root):
     spots = [obj(f"Spot{k}", position=g[:3], rotation=[0, g[3], 0]) for k, g in enumerate(rt["gridSpots"])]
     gates = [obj(f"Gate{k}", position=rt["centreLine"][i]) for k, i in enumerate(rt["checkpoints"])]
     root.setdefault("children", [])
-    root["children"] += [obj("Path"), obj("Grid", children=spots), obj("Checkpoints", children=gates)]
+    root["children"] += [obj("Path"), obj("Grid", children=spots), obj("Checkpoints", children=gates),
+                         marshal_board(rt)]
     return root
+
+
+def marshal_board(rt):
+    """A marshal's chequered board on a pole beside the road just past the pole
+    position; the board turns to face the player's camera all race long."""
+    x, y, z, yaw = rt["gridSpots"][0]
+    centre = min(rt["centreLine"], key=lambda c: (c[0] - x) ** 2 + (c[2] - z) ** 2)
+    f = (math.sin(math.radians(yaw)), math.cos(math.radians(yaw)))
+    left = (-f[1], f[0])
+    side = rt["halfWidth"] + 2.6
+    pos = [centre[0] + f[0] * 16 + left[0] * side, centre[1], centre[2] + f[1] * 16 + left[1] * side]
+    return obj("MarshalBoard", position=pos, children=[
+        obj("Pole", position=[0, 1.6, 0], scale=[0.12, 3.2, 0.12], components=[mesh("box", "flag_pole")]),
+        obj("Board", position=[0, 3.9, 0], components=[comp("LookAtObject")], children=[
+            obj("Face", scale=[2.4, 1.6, 0.08], components=[mesh("box", "checker")])]),
+    ])
 
 
 def track_roots():
