@@ -300,6 +300,22 @@ TEST_F(RenderTest, TheSunGlintsOnWaterWhereItsMirrorImageIs) {
   EXPECT_LT(luma(at(W / 2, H / 2)), 160);
 }
 
+TEST_F(RenderTest, TheSunShowsAsADiscWithAGlowWhereItIs) {
+  auto& l = sun({20, 180, 0});  // 20 degrees up, straight ahead of the camera
+  l.shadows = false;
+  camera->transform().setPosition({0, 0, 0});
+  camera->transform().setEulerAngles({-20, 0, 0});  // looking at it
+  frame();
+  EXPECT_GT(luma(at(W / 2, H / 2)), 240);                       // the disc
+  EXPECT_GT(luma(at(W / 2, H / 2 + 12)), luma(skyRgb) + 20);    // its glow, a few degrees out
+  EXPECT_TRUE(near(at(2, 2), skyRgb));                          // plain sky far from it
+  // The sun behind the camera: plain sky all over.
+  l.transform().setEulerAngles({20, 0, 0});
+  frame();
+  EXPECT_TRUE(near(at(W / 2, H / 2), skyRgb));
+  EXPECT_TRUE(near(at(W / 2, H / 2 + 12), skyRgb));
+}
+
 // A kept picture brought up to date where things moved shows what drawing the
 // whole view shows: the moved box, its shadow where it left and where it went.
 TEST_F(RenderTest, AKeptViewRedrawnWhereThingsMovedMatchesAWholeDrawing) {

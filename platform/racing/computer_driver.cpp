@@ -17,8 +17,14 @@ constexpr float kBrakeDecel = 6.0f;     // m/s^2 the plan brakes with
 constexpr float kMinCornerSpeed = 7.0f; // m/s
 constexpr float kStuckSpeed = 1.5f;     // m/s
 constexpr float kStuckAfter = 1.5f;     // s before reversing out
-constexpr float kReverseFor = 1.4f;     // s
+constexpr float kReverseFor = 1.4f;     // s at least
+constexpr float kReverseAtMost = 3.0f;  // s, while the way ahead is still turned away
+constexpr float kClearAngle = 0.6f;     // rad: the aim this close to ahead ends a reverse
 constexpr float kResetAfter = 5.0f;     // s of trouble before a reset
+constexpr float kOnItsRoofFor = 2.0f;   // s upside down before a reset
+constexpr float kOnItsSideFor = 5.0f;   // s on its side: the car's own righting gets its chance
+constexpr float kHeadway = 10.0f;       // m along the road that count as getting on
+constexpr float kNoHeadwayReset = 12.0f;  // s without them before a reset
 constexpr float kOffRoadReset = 3.0f;   // s off the road before a reset
 constexpr float kResetBack = 4.0f;      // m behind the last place on the road
 constexpr float kOffRoadMargin = 3.0f;  // m beyond the road's edge
@@ -91,6 +97,8 @@ float ComputerDriver::lateralAt(float along) const {
 void ComputerDriver::resetDone() {
   wantsReset_ = false;
   stuck_ = off_ = flipped_ = reversing_ = trouble_ = 0;
+  headway_ = sinceHeadway_ = 0;
+  lastAlong_ = -1;
   steer_ = avoid_ = 0;
   ++resets_;
 }
@@ -203,25 +211,45 @@ VehicleControls ComputerDriver::step(float dt, const DriverCar& me, const TrackP
     nitroLeft_ -= dt;
   }
 
-  // --- trouble: stuck, off the road, on its roof ----------------------------
+  // --- trouble: stuck, off the road, on its side or roof -----------------------
+  // Only time without progress counts: a car shoved by another, or backing out
+  // of a wall at walking pace, is getting on with it and is left to drive.
   const bool racingAlong = sinceGo_ > skill_->reaction + 2.0f;
-  stuck_ = (racingAlong && std::abs(v) < kStuckSpeed && reversing_ <= 0) ? stuck_ + dt : std::max(0.0f, stuck_ - dt);
+  const bool standing = std::abs(v) < kStuckSpeed;
+  stuck_ = (racingAlong && standing && reversing_ <= 0) ? stuck_ + dt : std::max(0.0f, stuck_ - dt);
   off_ = std::abs(place.lateral) > halfWidth_ + kOffRoadMargin ? off_ + dt : 0.0f;
   flipped_ = me.up.y < 0.35f ? flipped_ + dt : 0.0f;
   if (stuck_ > kStuckAfter && reversing_ <= 0) {
-    reversing_ = kReverseFor;
+    reversing_ = kReverseAtMost;
     stuck_ = 0;
   }
-  bool trouble = reversing_ > 0 || off_ > 0 || flipped_ > 0 || stuck_ > 0.5f;
+  // A car on its side or roof has a clock of its own (below).
+  const bool trouble = off_ > 0 || stuck_ > 0.5f || (reversing_ > 0 && standing);
   trouble_ = trouble ? trouble_ + dt : std::max(0.0f, trouble_ - dt * 0.5f);
   if (reversing_ > 0) {
+    // Back out, turning the other way, until the way on lies ahead (or for as
+    // long as that takes, within reason).
     reversing_ -= dt;
+    if (kReverseAtMost - reversing_ >= kReverseFor && std::abs(alpha) < kClearAngle) reversing_ = 0;
     c.throttle = -1;
     c.brake = 0;
     c.nitro = false;
-    c.steer = -steer;  // back out turning the other way
+    c.steer = -steer;
   }
-  if (trouble_ > kResetAfter || flipped_ > 2.0f || off_ > kOffRoadReset) wantsReset_ = true;
+  // However it moves, a car that gains no ground along the road is stuck.
+  if (lastAlong_ >= 0) {
+    float gained = place.along - lastAlong_;
+    if (gained > len * 0.5f) gained -= len;
+    if (gained < -len * 0.5f) gained += len;
+    headway_ += gained;
+  }
+  lastAlong_ = place.along;
+  sinceHeadway_ += dt;
+  if (headway_ > kHeadway) headway_ = sinceHeadway_ = 0;
+  const bool onItsRoof = me.up.y < -0.5f;
+  if (trouble_ > kResetAfter || flipped_ > (onItsRoof ? kOnItsRoofFor : kOnItsSideFor) || off_ > kOffRoadReset ||
+      (racingAlong && sinceHeadway_ > kNoHeadwayReset))
+    wantsReset_ = true;
   return c;
 }
 

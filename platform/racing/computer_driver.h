@@ -8,7 +8,10 @@
 // worked backwards, so the driver brakes before a corner, not in it. A car close
 // ahead in the same lane makes it pull out to the side with more road, or hold
 // back behind when there is none. A car that stops or leaves the road reverses
-// out, and after a few seconds asks to be put back on the line.
+// out. It asks to be put back on the line only when it is truly stuck: seconds
+// standing or off the road, upside down, or no headway along the road for a
+// long while. A car that is shoved, knocked onto its side (it rolls back onto
+// its wheels) or backing out at walking pace is left to drive.
 //
 // Difficulty is data (DriverSkill): the share of the car's top speed, the grip
 // used in corners, reaction time, how closely the line is held, how often a
@@ -108,6 +111,8 @@ class ComputerDriver {
   float mistake_ = 0, mistakeSteer_ = 0;
   float nitroLeft_ = 0;
   float stuck_ = 0, off_ = 0, flipped_ = 0, reversing_ = 0, trouble_ = 0;
+  float headway_ = 0, sinceHeadway_ = 0;  // metres gained along the road, and for how long
+  float lastAlong_ = -1;                  // < 0: not yet seen
   bool wantsReset_ = false;
   bool onRoadSeen_ = false;
   TrackPlace lastOnRoad_;

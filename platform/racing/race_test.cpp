@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/store/memory_store.h"
 #include "platform/racing/computer_driver.h"
@@ -310,6 +311,80 @@ TEST(ComputerDriverPlan, StuckCarReversesThenAsksForAReset) {
   EXPECT_NEAR(yaw, 0, 1) << "facing along the road";
   d.resetDone();
   EXPECT_FALSE(d.wantsReset());
+}
+
+// What a driver makes of its car's plight, step by step: a car that stands on
+// its side a while, or is pinned and backs out at walking pace, is left to
+// drive; one on its roof, or one that gains no ground however it moves, is put
+// back on the road.
+TEST(ComputerDriverPlan, OnlyATrulyStuckCarAsksForAReset) {
+  struct Plight {
+    const char* name;
+    // The car this step, from the time since the green light and the controls
+    // the driver gave last step: its speed (m/s), how upright it is, whether it
+    // gains ground along the road.
+    std::function<void(float t, const VehicleControls& last, float* speed, float* upY, bool* gains)> car;
+    float resetBy;  // s: a reset by then is right; 0: none in the whole run
+  } plights[] = {
+      {"knocked onto its side for 3 s, then back on its wheels",
+       [](float t, const VehicleControls&, float* v, float* up, bool* gains) {
+         const bool side = t > 5 && t < 8;
+         *v = side ? 0.0f : 12.0f;
+         *up = side ? 0.05f : 1.0f;
+         *gains = !side;
+       },
+       0},
+      {"pinned three times, backing out at walking pace, then free",
+       [](float t, const VehicleControls& last, float* v, float* up, bool* gains) {
+         *up = 1;
+         const bool pinned = t > 4 && t < 11;
+         *v = !pinned ? 12.0f : last.throttle < 0 ? -3.0f : 0.0f;
+         *gains = !pinned;
+       },
+       0},
+      {"on its roof",
+       [](float t, const VehicleControls&, float* v, float* up, bool* gains) {
+         *v = t > 5 ? 0.0f : 12.0f;
+         *up = t > 5 ? -0.95f : 1.0f;
+         *gains = t <= 5;
+       },
+       7.5f},
+      {"going round in circles off the line",
+       [](float t, const VehicleControls&, float* v, float* up, bool* gains) {
+         *v = 5;
+         *up = 1;
+         *gains = t <= 4;
+       },
+       18.0f},
+  };
+  RaceTrack t = squareTrack();
+  TrackLine line(t.centreLine);
+  for (const Plight& p : plights) {
+    SCOPED_TRACE(p.name);
+    ComputerDriver d;
+    d.setup(t, driverSkill(1), {}, 0, 3);
+    d.go();
+    std::vector<NearbyCar> none;
+    VehicleControls last;
+    float along = 5, resetAt = -1;
+    const float dt = 1.0f / 60;
+    for (float time = 0; time < 30 && resetAt < 0; time += dt) {
+      DriverCar me;
+      bool gains = true;
+      p.car(time, last, &me.speed, &me.up.y, &gains);
+      if (gains) along += std::abs(me.speed) * dt;
+      me.position = line.ahead(TrackPlace{}, along);
+      me.forward = glm::normalize(line.ahead(TrackPlace{}, along + 1) - me.position);
+      last = d.step(dt, me, line.locate(me.position), none);
+      if (d.wantsReset()) resetAt = time;
+    }
+    if (p.resetBy > 0) {
+      EXPECT_GT(resetAt, 0) << "never put back";
+      EXPECT_LT(resetAt, p.resetBy);
+    } else {
+      EXPECT_LT(resetAt, 0) << "put back at " << resetAt << " s";
+    }
+  }
 }
 
 }  // namespace
