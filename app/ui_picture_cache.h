@@ -1,21 +1,27 @@
 // The frame as the window draws it: the 3D view, then the UI over it, drawn
 // again only where something changed.
 //
-// While the camera, the sun and the settings stand (a menu, a pause), the frame
-// is kept as one picture: the renderer keeps the 3D view and redraws only where
-// objects moved (Renderer::renderKept), the UI is compared widget by widget with
-// the one in the picture (damage.h), and only the rectangle holding every change
-// gets the 3D view copied in and the UI drawn over it; the picture is then copied
-// to the window. A turntable and a pulsing button cost their own rectangle, not
-// the screen.
+// While the camera, the sun and the settings stand (a menu, a pause), nothing
+// is drawn whole: the renderer keeps the 3D view and redraws only where objects
+// moved (Renderer::renderKept; what changes under a nearly opaque panel only
+// every fourth frame), the UI is compared widget by widget with its own kept
+// picture (damage.h) and redrawn there, and in the rectangles holding every
+// change the UI picture is laid over the 3D picture straight into the window's
+// back buffer, which the window then shows without a swap (GlContext::
+// showRegions), so it keeps the whole frame for the next one. Where the window
+// cannot do that, the frame is put together in a picture of our own and copied
+// whole. A turntable and a pulsing button cost their own rectangles, not the
+// screen.
 //
 // While the camera moves, the 3D view is drawn whole, and the UI is kept as a
-// picture while it stands still: a UI that did not change for two frames and draws more than a
-// screenful (a menu's panels) is drawn first into a 1x1 probe, whose draw-list fingerprint tells
-// whether it changed, and only then into the kept picture (PictureLayer) laid over the 3D view.
-// Laying the picture over costs about one screenful of texture reads: worth it only for a UI that
-// draws more than that, not for a few buttons over the game. When neither the UI nor the 3D view
-// changed, nothing is drawn and the window keeps showing the last frame.
+// picture while it stands still: a UI that did not change for two frames and
+// draws more than a screenful (a menu's panels) is drawn first into a 1x1 probe,
+// whose draw-list fingerprint tells whether it changed, and only then into the
+// kept picture (PictureLayer) laid over the 3D view. Laying the picture over
+// costs about one screenful of texture reads: worth it only for a UI that draws
+// more than that, not for a few buttons over the game. When neither the UI nor
+// the 3D view changed, nothing is drawn and the window keeps showing the last
+// frame.
 //
 // Needs a current GL 3.3 core context; the UI renderer may be absent (3D only).
 #pragma once
