@@ -320,5 +320,20 @@ TEST_F(SelectionTest, TurntableIdlesSlowlyAndFollowsOneDraggingFinger) {
   EXPECT_LT(spin.x, 0.2f);
 }
 
+// A menu left alone draws 30 frames a second: the idle spin must keep its speed.
+TEST_F(SelectionTest, TurntableIdleSpinKeepsItsSpeedAtThirtyFramesASecond) {
+  auto heading = [&] { return find("Showroom/Turntable")->transform().eulerAngles().y; };
+  eng->run(6.0, 1.0 / 60.0);  // settled
+  float before = heading();
+  eng->run(2.0, 1.0 / 60.0);
+  const float at60 = heading() - before;
+  eng->run(6.0, 1.0 / 30.0);  // settles again at the slower rate
+  before = heading();
+  eng->run(2.0, 1.0 / 30.0);
+  const float at30 = heading() - before;
+  EXPECT_GT(at60, 10.0f);  // about 6 degrees a second
+  EXPECT_NEAR(at30, at60, 0.05f * at60);
+}
+
 }  // namespace
 }  // namespace sd

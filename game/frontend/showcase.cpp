@@ -75,7 +75,10 @@ void SelectionCameraRotation::onFrame() {
   if (fingers == 1) {
     if (moving) x = lerp01(x, std::clamp(dx, -2.0f, 2.0f) * cameraRotateSpeed, 3 * dt);
   } else {
-    x = lerp01(x, cameraRotateSpeed * 0.02f, 3 * dt);
+    // The idle spin is 0.02 x speed degrees for each sixtieth of a second, so the
+    // showcase turns as fast when frames come slower (a menu left alone draws 30 a
+    // second) as at 60 frames a second.
+    x = lerp01(x, cameraRotateSpeed * 0.02f * dt * 60.0f, 3 * dt);
   }
 
   // Turn about the world up axis through the pivot.

@@ -37,9 +37,11 @@ class unParent : public Component {
 // world up axis through GunRootPos by `x` degrees. One finger dragging (or the
 // mouse held and moving) steers `x` toward the horizontal drag in pixels this
 // frame, clamped to +-2, times cameraRotateSpeed; without a touch `x` settles
-// toward cameraRotateSpeed * 0.02 (0.1 degrees a frame at the default speed).
-// Both approach with lerp(x, target, 3 * frame time). The step is per frame, so
-// the spin follows the frame rate.
+// toward cameraRotateSpeed * 0.02 (0.1 degrees a frame at 60 frames a second and
+// the default speed).
+// Both approach with lerp(x, target, 3 * frame time). A drag's step is per frame
+// (the finger's own movement); the idle step is scaled to the frame time, so the
+// idle spin keeps its speed whatever the frame rate.
 class SelectionCameraRotation : public Component {
  public:
   float x = 0;                // current step, degrees per frame
