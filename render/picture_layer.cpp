@@ -123,13 +123,19 @@ void PictureLayer::composeOver(uint32_t framebuffer, uint32_t under, const Pixel
   over_.use();
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, under);
+  drawPicture();
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// One triangle over the whole target, sampling the kept picture on unit 0, with
+// the program already in use.
+void PictureLayer::drawPicture() {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, color_);
   glBindVertexArray(vao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
   glUseProgram(0);
-  glDisable(GL_SCISSOR_TEST);
 }
 
 void PictureLayer::compose(uint32_t framebuffer, const PixelRect* rect) {
@@ -147,12 +153,7 @@ void PictureLayer::compose(uint32_t framebuffer, const PixelRect* rect) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   program_.use();
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, color_);
-  glBindVertexArray(vao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  drawPicture();
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
 }

@@ -43,6 +43,7 @@ class PictureLayer {
   void destroy();
 
  private:
+  void drawPicture();
   bool make(int width, int height, bool& fresh, std::string* error);
   ShaderProgram program_, over_;
   uint32_t fbo_ = 0, color_ = 0, vao_ = 0;
