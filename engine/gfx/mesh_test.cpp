@@ -1,5 +1,7 @@
 #include "engine/gfx/mesh.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "engine/assets.h"
@@ -110,6 +112,20 @@ TEST(Mesh, AssetsServePrimitivesAndModels) {
   }
   EXPECT_THROW(Assets::get().find<Mesh>("no_such_model"), std::runtime_error);
   EXPECT_THROW(Assets::get().find<Mesh>("../materials"), std::runtime_error);
+}
+
+// Scenes parse models only when they are shown, so a broken model of a track not
+// often raced would surface in a player's race: every shipped model must parse.
+TEST(Mesh, EveryShippedModelParses) {
+  testing::TestEngine te;
+  int models = 0;
+  for (const auto& f : std::filesystem::directory_iterator(te->contentDir() / "models")) {
+    if (f.path().extension() != ".obj") continue;
+    SCOPED_TRACE(f.path().filename().string());
+    ++models;
+    EXPECT_NO_THROW(Assets::get().find<Mesh>(f.path().stem().string()));
+  }
+  EXPECT_GT(models, 0);
 }
 
 // A scene's hidden objects (a race's other tracks) leave their models unread until
