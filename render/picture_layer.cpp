@@ -66,8 +66,13 @@ bool PictureLayer::makeOver() {
 
 void PictureLayer::warmUp(uint32_t output) {
   bool fresh = false;
-  if (!make(1, 1, fresh, nullptr)) return;
+  if (!make(2, 2, fresh, nullptr)) return;
   const bool over = makeOver();
+  // Part of the picture cleared (a rasteriser draws that too).
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
   // A rasteriser compiles a program's code for each target format and blend the
   // first time it draws with them: both draws of each program, each clipped to
   // nothing, into the output and into a picture of the layer's own format.

@@ -1498,8 +1498,24 @@ void Renderer::prepare(World& world) {
   // the same formats stands in for it meanwhile.
   Impl::freeTarget(d.scene);
   RenderTarget keptLike;
-  const GLuint like = Impl::makeTarget(keptLike, 1, 1) ? keptLike.fbo : 0;
+  const GLuint like = Impl::makeTarget(keptLike, 2, 2) ? keptLike.fbo : 0;
   d.warmUp(world, output, like);
+  // A kept view is brought up to date by clearing parts of it and of the shadow
+  // map, which a rasteriser does by drawing (code of its own, per format).
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (like) {
+    glBindFramebuffer(GL_FRAMEBUFFER, like);
+    glViewport(0, 0, 2, 2);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);  // drawn whole again before use
+  glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
   Impl::freeTarget(keptLike);
 }
 
