@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/gfx/material.h"
 #include "engine/gfx/mesh.h"
+#include "engine/gfx/mesh_name.h"
 #include "engine/value.h"
 
 namespace sd {
@@ -56,13 +57,35 @@ std::shared_ptr<Mesh> provideMesh(const std::string& name) {
   auto m = std::make_shared<Mesh>();
   if (makePrimitive(name, *m)) return m;
   auto path = contentDir() / "models" / (name + ".obj");
-  if (name.find("..") != std::string::npos || !std::filesystem::exists(path))
+  if (!meshExists(name))
     throw std::runtime_error("unknown mesh '" + name + "' (no primitive and no models/" + name + ".obj)");
   *m = parseObj(readFile(path), "models/" + name + ".obj");
   m->name = name;
   if (m->indices.empty()) throw std::runtime_error("mesh '" + name + "' has no faces");
   return m;
 }
+
+}  // namespace
+
+bool meshExists(const std::string& name) {
+  Mesh probe;
+  if (makePrimitive(name, probe)) return true;
+  return name.find("..") == std::string::npos && std::filesystem::exists(contentDir() / "models" / (name + ".obj"));
+}
+
+void loadSceneMesh(MeshName& pending, std::shared_ptr<Mesh>& mesh, const std::string& where) {
+  if (pending.name.empty()) return;
+  std::string name = std::move(pending.name);
+  pending.name.clear();
+  if (mesh) return;
+  try {
+    mesh = Assets::get().find<Mesh>(name);
+  } catch (const std::exception& e) {
+    logError("mesh of '" + where + "': " + e.what());
+  }
+}
+
+namespace {
 
 [[maybe_unused]] const bool installed = [] {
   Assets::setProvider<Material>(provideMaterial);

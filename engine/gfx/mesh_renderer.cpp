@@ -11,6 +11,7 @@ namespace sd {
 MeshRenderer::MeshRenderer(const MeshRenderer& o)
     : Component(o),
       mesh(o.mesh),
+      sceneMesh(o.sceneMesh),
       materials(o.materials),
       mainMaterial(o.mainMaterial),
       castShadows(o.castShadows),
@@ -61,6 +62,11 @@ void MeshRenderer::setSharedMaterial(int index, std::shared_ptr<Material> m) {
   if (hasOwnMaterial(index)) own_[static_cast<size_t>(index)] = nullptr;
 }
 
+void MeshRenderer::onEnable() {
+  loadSceneMesh(sceneMesh, mesh, gameObject().path());
+  LiveList<MeshRenderer>::add(this);
+}
+
 void MeshRenderer::setMesh(const std::string& name) { mesh = Assets::get().find<Mesh>(name); }
 
 namespace {
@@ -100,7 +106,7 @@ const Material& MeshRenderer::drawMaterial(int subMesh) const {
 }
 
 SD_COMPONENT(MeshRenderer) {
-  t.field("mesh", &MeshRenderer::mesh);
+  t.field("mesh", &MeshRenderer::sceneMesh);
   t.field("materials", &MeshRenderer::materials);
   t.field("material", &MeshRenderer::mainMaterial);
   t.field("castShadows", &MeshRenderer::castShadows);

@@ -1,6 +1,7 @@
 // MeshRenderer: draws a mesh at its object's transform with a list of materials.
 //
-// Scene fields: "mesh" (a mesh name, see mesh.h), "materials" (list of material
+// Scene fields: "mesh" (a mesh name, see mesh.h; read when the object first
+// becomes active, see mesh_name.h), "materials" (list of material
 // names, one per sub-mesh), "material" (shorthand for the first one),
 // "castShadows", "receiveShadows". The component's enabled flag and its object's
 // activity decide whether it draws.
@@ -16,6 +17,7 @@
 #include "engine/gfx/live_list.h"
 #include "engine/gfx/material.h"
 #include "engine/gfx/mesh.h"
+#include "engine/gfx/mesh_name.h"
 #include "engine/object.h"
 
 namespace sd {
@@ -27,6 +29,8 @@ class MeshRenderer : public Component {
   MeshRenderer(const MeshRenderer& o);
 
   std::shared_ptr<Mesh> mesh;
+  // The scene's "mesh", loaded into `mesh` when the object first becomes active.
+  MeshName sceneMesh;
   std::vector<std::shared_ptr<Material>> materials;
   // Scene shorthand for materials[0] (wins over it when set).
   std::shared_ptr<Material> mainMaterial;
@@ -52,7 +56,7 @@ class MeshRenderer : public Component {
   // What sub-mesh `subMesh` draws with (see the header comment); never nullptr.
   const Material& drawMaterial(int subMesh) const;
 
-  void onEnable() override { LiveList<MeshRenderer>::add(this); }
+  void onEnable() override;
   ~MeshRenderer() override { LiveList<MeshRenderer>::remove(this); }
   void onDisable() override { LiveList<MeshRenderer>::remove(this); }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets.h"
+#include "engine/gfx/mesh_renderer.h"
+#include "engine/registry.h"
+#include "engine/scene_manager.h"
 #include "engine/testing/testing.h"
 
 namespace sd {
@@ -107,6 +110,39 @@ TEST(Mesh, AssetsServePrimitivesAndModels) {
   }
   EXPECT_THROW(Assets::get().find<Mesh>("no_such_model"), std::runtime_error);
   EXPECT_THROW(Assets::get().find<Mesh>("../materials"), std::runtime_error);
+}
+
+// A scene's hidden objects (a race's other tracks) leave their models unread until
+// they are shown; a bad name is still a load error wherever it stands.
+TEST(Mesh, SceneMeshesLoadWhenTheirObjectFirstBecomesActive) {
+  testing::TestEngine e;
+  e->scenes().loadFromText(R"({"name": "M", "objects": [
+      {"name": "Shown", "components": [{"type": "MeshRenderer", "mesh": "car_body"}]},
+      {"name": "Hidden", "active": false, "children": [
+        {"name": "Model", "components": [{"type": "MeshRenderer", "mesh": "aircraft"}]}]}]})",
+                           "M");
+  e.frames(1);
+  auto* shown = e->world().findByPath("Shown")->getComponent<MeshRenderer>();
+  ASSERT_NE(shown->mesh, nullptr);
+  EXPECT_EQ(shown->mesh->name, "car_body");
+  auto* hidden = e->world().findByPath("Hidden/Model")->getComponent<MeshRenderer>();
+  EXPECT_EQ(hidden->mesh, nullptr);
+
+  e->world().findByPath("Hidden")->setActive(true);
+  ASSERT_NE(hidden->mesh, nullptr);
+  EXPECT_EQ(hidden->mesh, Assets::get().find<Mesh>("aircraft"));
+  // Code that takes the mesh away keeps it away when the object is shown again.
+  hidden->mesh = nullptr;
+  e->world().findByPath("Hidden")->setActive(false);
+  e->world().findByPath("Hidden")->setActive(true);
+  EXPECT_EQ(hidden->mesh, nullptr);
+
+  for (const char* bad : {"no_such_model", "../materials"}) {
+    SCOPED_TRACE(bad);
+    std::string scene = std::string(R"({"name": "B", "objects": [{"name": "H", "active": false, "components": [)") +
+                        R"({"type": "MeshRenderer", "mesh": ")" + bad + R"("}]}]})";
+    EXPECT_THROW(e->scenes().loadFromText(scene, "B"), LoadError);
+  }
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ Collider::~Collider() {
     if (PhysicsWorld* w = liveWorld()) w->unregisterCollider(*this);
 }
 
-void Collider::onEnable() { PhysicsWorld::get().registerCollider(*this); }
+void Collider::onEnable() {
+  loadSceneMesh(sceneMesh, mesh, gameObject().path());
+  PhysicsWorld::get().registerCollider(*this);
+}
 
 void Collider::onDisable() {
   if (PhysicsWorld* w = liveWorld()) w->unregisterCollider(*this);
@@ -38,7 +41,7 @@ SD_COMPONENT(Collider) {
   t.field("isTrigger", &Collider::isTrigger);
   t.field("friction", &Collider::friction);
   t.field("bounciness", &Collider::bounciness);
-  t.field("mesh", &Collider::mesh);
+  t.field("mesh", &Collider::sceneMesh);
   t.field("vertices", &Collider::vertices);
   t.field("indices", &Collider::indices);
   t.method("setEnabled", &Collider::setEnabled);

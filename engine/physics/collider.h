@@ -2,7 +2,8 @@
 //
 // Shapes (scene field "shape"): 0 box (`size`), 1 sphere (`radius`), 2 capsule
 // (`radius`, `height` including the caps, along axis `direction` 0 x / 1 y / 2 z),
-// 3 mesh (the triangles of the mesh asset named in "mesh", or `vertices` and
+// 3 mesh (the triangles of the mesh asset named in "mesh", loaded when the object
+// first becomes active, or `vertices` and
 // `indices` given in code). All are offset by `center` and scaled by the object's
 // world scale. A static or trigger mesh collides with its exact triangles; a mesh
 // on a moving body collides as the convex hull of its vertices.
@@ -24,6 +25,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/gfx/mesh.h"
+#include "engine/gfx/mesh_name.h"
 #include "engine/object.h"
 #include "engine/physics/physics_world.h"
 
@@ -46,6 +48,8 @@ class Collider : public Component {
   float bounciness = 0.0f;
   // Mesh shape: an asset by name, or triangles given in code (these win).
   std::shared_ptr<Mesh> mesh;
+  // The scene's "mesh", loaded into `mesh` when the object first becomes active.
+  MeshName sceneMesh;
   std::vector<glm::vec3> vertices;
   std::vector<uint32_t> indices;
 

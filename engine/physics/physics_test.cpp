@@ -9,6 +9,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/scene_manager.h"
 #include "engine/testing/testing.h"
 
 namespace sd {
@@ -622,6 +623,22 @@ TEST(Colliders, StaticCollidersFollowWhateverMovesThem) {
     EXPECT_EQ(hit.collider, post.getComponent<Collider>());
     EXPECT_EQ(hit.rigidBody != nullptr, k.onCart);
   }
+}
+
+// A hidden mesh collider (a track not raced) is built when it is first shown.
+TEST(Colliders, SceneMeshOfAHiddenObjectCollidesOnceShown) {
+  TestEngine te;
+  te->scenes().loadFromText(R"({"name": "M", "objects": [{"name": "Ground", "active": false,
+      "scale": [10, 1, 10],
+      "components": [{"type": "Collider", "shape": 3, "mesh": "plane"}]}]})",
+                            "M");
+  te.frames(1);
+  RaycastHit hit;
+  EXPECT_FALSE(PhysicsWorld::get().raycast({1, 5, 1}, {0, -1, 0}, 10, hit));
+  te->world().findByPath("Ground")->setActive(true);
+  te.frames(1);
+  ASSERT_TRUE(PhysicsWorld::get().raycast({1, 5, 1}, {0, -1, 0}, 10, hit));
+  EXPECT_NEAR(hit.point.y, 0.0f, 0.01f);
 }
 
 }  // namespace
