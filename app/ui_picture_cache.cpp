@@ -17,6 +17,12 @@ void UiPictureCache::destroy() {
   lastPrint_ = pictured_ = 0;
   still_ = 0;
   windowShows_ = compositeShows_ = uiLayerShows_ = false;
+  firstFrame_ = true;
+}
+
+void UiPictureCache::warmUp(uint32_t output) {
+  uiLayer_.warmUp(output);
+  picture_.warmUp(output);
 }
 
 bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRenderer& ui, int w, int h,
@@ -105,7 +111,13 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
     renderer.render(engine, w, h);
     return true;
   }
-  if (overlay.empty() && retryKeptIn_ <= 0 && renderer.viewStands(engine, w, h)) {
+  // A scene's first frame is drawn as a kept view straight away when it can be:
+  // the second one, on a menu whose camera stands, then draws only what moved
+  // instead of the whole view again.
+  const bool first = firstFrame_;
+  firstFrame_ = false;
+  if (overlay.empty() && retryKeptIn_ <= 0 &&
+      (first ? renderer.viewKeepable(engine, w, h) : renderer.viewStands(engine, w, h))) {
     bool held = false;
     if (drawOverStill(engine, renderer, *ui, w, h, mayHold, showRegions, held)) {
       pictured_ = 0;

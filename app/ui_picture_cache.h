@@ -54,6 +54,10 @@ class UiPictureCache {
   bool showsRegions() const { return regions_; }
   const std::vector<PixelRect>& regions() const { return shown_; }
   void destroy();
+  // Readies the programs that lay the UI's pictures over the window `output`
+  // (after destroy(), at a scene's preparation), so the first still frame of a
+  // menu compiles nothing.
+  void warmUp(uint32_t output);
 
  private:
   // The frame over a standing view; true when drawn (`held`: nothing changed, and
@@ -69,6 +73,7 @@ class UiPictureCache {
   std::vector<DrawnPiece> pieces_, uiLayerPieces_;
   bool uiLayerShows_ = false, windowShows_ = false, compositeShows_ = false;
   int shownW_ = 0, shownH_ = 0;
+  bool firstFrame_ = true;  // nothing drawn since destroy(): a menu's first frame starts its kept view
   int keptFrames_ = 0, retryKeptIn_ = 0;  // frames drawn over a standing view; frames before trying again
   double lastViewArea_ = 0;               // pixels of the 3D view the last such frame redrew
   bool regions_ = false;  // the last frame drawn is shown by copying `shown_`

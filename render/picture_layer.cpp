@@ -39,14 +39,70 @@ void main() {
 
 PictureLayer::~PictureLayer() { destroy(); }
 
-void PictureLayer::destroy() {
+void PictureLayer::freePicture() {
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (color_) glDeleteTextures(1, &color_);
+  fbo_ = color_ = 0;
+  w_ = h_ = 0;
+}
+
+void PictureLayer::destroy() {
+  freePicture();
   program_.destroy();
   over_.destroy();
   if (vao_) glDeleteVertexArrays(1, &vao_);
-  fbo_ = color_ = vao_ = 0;
-  w_ = h_ = 0;
+  vao_ = 0;
+}
+
+bool PictureLayer::makeOver() {
+  if (over_.id()) return true;
+  std::string error;
+  if (!over_.build("picture over", kVertex, kOverFragment, &error)) return false;
+  over_.use();
+  over_.set("uPicture", 0);
+  over_.set("uUnder", 1);
+  return true;
+}
+
+void PictureLayer::warmUp(uint32_t output) {
+  bool fresh = false;
+  if (!make(2, 2, fresh, nullptr)) return;
+  const bool over = makeOver();
+  // Part of the picture cleared (a rasteriser draws that too).
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // A rasteriser compiles a program's code for each target format and blend the
+  // first time it draws with them: both draws of each program, each clipped to
+  // nothing, into the output and into a picture of the layer's own format.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_SCISSOR_TEST);
+  for (const uint32_t fb : {output, fbo_}) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glViewport(0, 0, 1, 1);
+    glScissor(0, 0, 0, 0);
+    if (over) {
+      glDisable(GL_BLEND);
+      over_.use();
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, color_);
+      drawPicture();
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    program_.use();
+    drawPicture();
+    glDisable(GL_BLEND);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  freePicture();  // made at its own size when first needed
+  glBindFramebuffer(GL_FRAMEBUFFER, output);
 }
 
 bool PictureLayer::begin(int width, int height, std::string* error) {
@@ -106,13 +162,7 @@ bool PictureLayer::make(int width, int height, bool& fresh, std::string* error) 
 
 void PictureLayer::composeOver(uint32_t framebuffer, uint32_t under, const PixelRect& rect) {
   if (!fbo_ || rect.empty()) return;
-  if (!over_.id()) {
-    std::string error;
-    if (!over_.build("picture over", kVertex, kOverFragment, &error)) return;
-    over_.use();
-    over_.set("uPicture", 0);
-    over_.set("uUnder", 1);
-  }
+  if (!makeOver()) return;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, w_, h_);
   glDisable(GL_DEPTH_TEST);

@@ -40,10 +40,16 @@ class PictureLayer {
   // `under` there and compose() would show.
   void composeOver(uint32_t framebuffer, uint32_t under, const PixelRect& rect);
   bool empty() const { return fbo_ == 0; }
+  // Makes both programs and has the driver ready their code for `output` and for
+  // a picture like this one, drawing nothing, so that the first picture laid over
+  // a standing view costs no more than the next. Keeps no picture.
+  void warmUp(uint32_t output);
   void destroy();
 
  private:
   void drawPicture();
+  bool makeOver();
+  void freePicture();
   bool make(int width, int height, bool& fresh, std::string* error);
   ShaderProgram program_, over_;
   uint32_t fbo_ = 0, color_ = 0, vao_ = 0;

@@ -1215,7 +1215,7 @@ struct Renderer::Impl {
   // of each offscreen picture, so a rasteriser that compiles its code per state
   // combination (Mesa's llvmpipe: tens of milliseconds each) does it now rather
   // than in the middle of a level. The pixel is cleared again afterwards.
-  void warmUp(World& world, int outputFramebuffer) {
+  void warmUp(World& world, int outputFramebuffer, GLuint keptLike) {
     const RenderSettings* rsp = RenderSettings::current();
     const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
     fogExp2 = rs.fog && rs.fogDensity > 0;
@@ -1240,9 +1240,10 @@ struct Renderer::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof d, &d, GL_STREAM_DRAW);
 
-    // The output and the render targets; the offscreen picture of a still view
-    // compiles its own on first use (a menu or a pause, not the middle of a level).
+    // The output, the render targets and a picture like the kept one of a still
+    // view (a menu's or a pause's first still frame).
     std::vector<GLuint> fbos = {static_cast<GLuint>(std::max(outputFramebuffer, 0))};
+    if (keptLike) fbos.push_back(keptLike);
     for (auto& [name, t] : targets) fbos.push_back(t.fbo);
     const Light* sun = Light::sun();
     for (GLuint fbo : fbos) {
@@ -1492,10 +1493,30 @@ void Renderer::prepare(World& world) {
     if (!c->targetTexture.empty()) d.targetFor(c->targetTexture, c->targetWidth, c->targetHeight);
   GLint output = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &output);
-  d.warmUp(world, output);
   // The last scene's kept picture (a menu's standing view) is of no use to this
-  // one: made again when a view stands still.
+  // one: made again, at the window's size, when a view stands still. A pixel of
+  // the same formats stands in for it meanwhile.
   Impl::freeTarget(d.scene);
+  RenderTarget keptLike;
+  const GLuint like = Impl::makeTarget(keptLike, 2, 2) ? keptLike.fbo : 0;
+  d.warmUp(world, output, like);
+  // A kept view is brought up to date by clearing parts of it and of the shadow
+  // map, which a rasteriser does by drawing (code of its own, per format).
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (like) {
+    glBindFramebuffer(GL_FRAMEBUFFER, like);
+    glViewport(0, 0, 2, 2);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);  // drawn whole again before use
+  glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
+  Impl::freeTarget(keptLike);
 }
 
 void Renderer::startTextures(World& world) { impl_->startTextures(world); }
@@ -1527,13 +1548,17 @@ uint64_t Renderer::viewPrint(Engine& engine, int width, int height) {
   return d.fingerprint(Camera::main(), width, height, rsp ? *rsp : RenderSettings::defaults(), Light::sun());
 }
 
+bool Renderer::viewKeepable(Engine& engine, int width, int height) {
+  Impl& d = *impl_;
+  if (!d.ready || width <= 0 || height <= 0 || d.renderScale < 0.999f) return false;
+  d.engine = &engine;
+  return Camera::main() && Camera::textureCameras().empty();
+}
+
 bool Renderer::viewStands(Engine& engine, int width, int height) {
   Impl& d = *impl_;
-  if (!d.ready || width <= 0 || height <= 0 || d.lastBase == 0 || d.renderScale < 0.999f)
-    return false;
+  if (d.lastBase == 0 || !viewKeepable(engine, width, height)) return false;
   const Camera* cam = Camera::main();
-  if (!cam || !Camera::textureCameras().empty()) return false;
-  d.engine = &engine;
   const RenderSettings* rsp = RenderSettings::current();
   return d.basePrint(cam, width, height, rsp ? *rsp : RenderSettings::defaults(), Light::sun()) ==
          d.lastBase;

@@ -106,6 +106,9 @@ class Renderer {
   // drawn (either way), at full resolution and with no view drawn into a render
   // target: renderKept() redraws only what moves. Costs no walk over the renderers.
   bool viewStands(Engine& engine, int width, int height);
+  // True when the view could be kept at all (full resolution, a camera, no view
+  // drawn into a render target), whatever was drawn before.
+  bool viewKeepable(Engine& engine, int width, int height);
 
   // Share of the output resolution the 3D view is drawn at, 0.5 .. 1 (1 at start).
   void setRenderScale(float scale);
