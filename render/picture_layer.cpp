@@ -90,11 +90,7 @@ void PictureLayer::warmUp(uint32_t output) {
       glBindTexture(GL_TEXTURE_2D, color_);
       drawPicture();
     }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    program_.use();
-    drawPicture();
-    glDisable(GL_BLEND);
+    drawBlended();
   }
   glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE1);
@@ -188,6 +184,15 @@ void PictureLayer::drawPicture() {
   glUseProgram(0);
 }
 
+// The kept picture laid over what the target holds (premultiplied alpha).
+void PictureLayer::drawBlended() {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  program_.use();
+  drawPicture();
+  glDisable(GL_BLEND);
+}
+
 void PictureLayer::compose(uint32_t framebuffer, const PixelRect* rect) {
   if (!fbo_) return;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -200,11 +205,7 @@ void PictureLayer::compose(uint32_t framebuffer, const PixelRect* rect) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(rect->x0, rect->y0, rect->width(), rect->height());
   }
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  program_.use();
-  drawPicture();
-  glDisable(GL_BLEND);
+  drawBlended();
   glDisable(GL_SCISSOR_TEST);
 }
 

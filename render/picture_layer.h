@@ -48,6 +48,7 @@ class PictureLayer {
 
  private:
   void drawPicture();
+  void drawBlended();
   bool makeOver();
   void freePicture();
   bool make(int width, int height, bool& fresh, std::string* error);
