@@ -2,8 +2,7 @@
 // with the autopilot driving (simulated seconds per wall-clock second).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
+#include "bench/sim_speed.h"
 #include "engine/testing/testing.h"
 #include "game/autopilot/autopilot.h"
 #include "game/frontend/selection.h"
@@ -23,21 +22,11 @@ void BM_LoadRunnerScene(benchmark::State& state) {
 BENCHMARK(BM_LoadRunnerScene)->Arg(0)->Arg(46)->Arg(49)->Unit(benchmark::kMillisecond);
 
 void BM_SimulateLevelWithAutopilot(benchmark::State& state) {
-  const double simulated = 20.0;
-  double wall = 0, sim = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    testing::TestEngine eng;
+  bench::measureSimSpeed(state, 20.0, [&](testing::TestEngine& eng) {
     MainMenuSelection::levelIndex = static_cast<int>(state.range(0));
     eng->scenes().loadNow("RunnerScene");
     Autopilot::enable(*eng);
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    eng.run(simulated);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    sim += simulated;
-  }
-  state.counters["sim_seconds_per_wall_second"] = sim / wall;
+  });
 }
 BENCHMARK(BM_SimulateLevelWithAutopilot)->Arg(0)->Arg(9)->Arg(30)->Arg(49)->Unit(benchmark::kMillisecond)->Iterations(3);
 

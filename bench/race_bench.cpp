@@ -3,8 +3,7 @@
 // per wall-clock second (target at least 500).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
+#include "bench/sim_speed.h"
 #include "engine/testing/testing.h"
 #include "game/frontend/selection.h"
 #include "platform/racing/race_settings.h"
@@ -32,21 +31,11 @@ void BM_LoadMultiplayerScene(benchmark::State& state) {
 BENCHMARK(BM_LoadMultiplayerScene)->Unit(benchmark::kMillisecond);
 
 void BM_RaceEightCarsHeadless(benchmark::State& state) {
-  const double simulated = 30.0;
-  double wall = 0, sim = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    testing::TestEngine eng;
+  bench::measureSimSpeed(state, 30.0, [&](testing::TestEngine& eng) {
     setUpRace(eng, static_cast<int>(state.range(0)), 7);
     eng->scenes().loadNow("MultiplayerScene");
     eng.run(5);  // grid and countdown: the cars are on their way
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    eng.run(simulated);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    sim += simulated;
-  }
-  state.counters["sim_seconds_per_wall_second"] = sim / wall;
+  });
 }
 BENCHMARK(BM_RaceEightCarsHeadless)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
 
