@@ -72,6 +72,7 @@ struct Case {
   std::function<void(Scene&)> build;
   bool paused;
   bool drawsEveryFrame;
+  bool fullRate = false;  // even left alone, at the active rate
 };
 
 TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
@@ -95,7 +96,7 @@ TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
          GameObject& o = s.uiObject("Count");
          o.addComponent<Countdown>().label = &o.addComponent<Text>();
        },
-       false, true},
+       false, true, true},
       {"a paused game", [](Scene& s) {
          s.te->world().create("Box").addComponent<Spinner>();
          GameObject& o = s.uiObject("Count");
@@ -110,6 +111,7 @@ TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
     c.build(s);
     if (c.paused) s.te->setTimeScale(0);
     FramePacer pacer;
+    for (int i = 0; i < 5; ++i) pacer.frameCost(0.05);  // frames too costly for the idle share
     PaceSignals still;
     still.cameraStill = true;  // no input, no camera: only the scene can ask for frames
     double now = 0;
@@ -121,8 +123,12 @@ TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
       drawn += draw ? 1 : 0;
       if (c.drawsEveryFrame) {
         ASSERT_TRUE(draw) << "frame " << frames;
-        // Left alone with something moving: never slower than the idle rate.
+        // Left alone with something moving: never slower than the idle rate; a
+        // countdown (a level about to start) keeps the active rate.
         EXPECT_LE(pacer.interval(), pacer.idleInterval + 1e-9);
+        if (c.fullRate && now > 2.5) {
+          ASSERT_DOUBLE_EQ(pacer.interval(), pacer.activeInterval) << "frame " << frames;
+        }
       }
     }
     if (!c.drawsEveryFrame) {

@@ -13,9 +13,10 @@
 //  - otherwise hold: the window keeps showing the last frame, and once nothing
 //    was drawn for a second the ticks slow to the idle rate.
 // While drawing, frames come at the active rate; with no input for a while, a
-// still camera and no body in motion (a menu left alone) at a lower rate chosen
-// so drawing takes about `idleCpuShare` of one core, but never below the idle
-// rate: what moves stays smooth.
+// still camera, no body in motion and nothing waiting on game time (a menu left
+// alone, not a level's countdown) at a lower rate chosen so drawing takes about
+// `idleCpuShare` of one core, but never below the idle rate: what moves stays
+// smooth.
 #pragma once
 
 #include <cstdint>

@@ -151,6 +151,9 @@ void RaceManager::setUp() {
     rc.vehicle = car.hostIndex < static_cast<int>(vehicleNames.size()) ? vehicleNames[car.hostIndex]
                                                                        : hostCars_[car.hostIndex]->name();
     car.controller = car.object->getComponent<VehicleController>();
+    // The body shell sits well above the car's (lowered) centre of mass: a knock
+    // from another car or the barrier would roll the car over from up there.
+    if (auto* rb = car.object->getComponent<RigidBody>()) rb->sideContactsAtCenterOfMass = true;
     cars_.push_back(std::move(car));
     raceCars.push_back(std::move(rc));
   }
