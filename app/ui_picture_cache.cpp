@@ -9,6 +9,13 @@
 
 namespace sd {
 
+UiPictureCache::UiPictureCache() {
+  // One pair of programs for every picture: the driver holds most of a megabyte for each.
+  probe_.shareProgramsWith(picture_);
+  uiLayer_.shareProgramsWith(picture_);
+  composite_.shareProgramsWith(picture_);
+}
+
 void UiPictureCache::destroy() {
   picture_.destroy();
   probe_.destroy();
@@ -21,8 +28,7 @@ void UiPictureCache::destroy() {
 }
 
 void UiPictureCache::warmUp(uint32_t output) {
-  uiLayer_.warmUp(output);
-  picture_.warmUp(output);
+  uiLayer_.warmUp(output);  // every picture's programs (they share them) and format
 }
 
 bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRenderer& ui, int w, int h,

@@ -42,6 +42,7 @@ class UiRenderer;
 
 class UiPictureCache {
  public:
+  UiPictureCache();
   // Draws the frame into the window's framebuffer; `overlay` (may be empty) is
   // debug text over everything, which keeps the UI out of the cache. With
   // `mayHold`, returns false without drawing when the window already shows this

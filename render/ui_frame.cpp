@@ -5,9 +5,9 @@
 #include <vector>
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include "engine/hash.h"
+#include "render/ui/ui_draw.h"
 
 namespace sd {
 
@@ -62,7 +62,7 @@ void redrawUi(const PixelRect* clip) {
   ImDrawData* dd = ImGui::GetDrawData();
   if (!dd || !dd->Valid) return;
   if (!clip) {
-    ImGui_ImplOpenGL3_RenderDrawData(dd);
+    renderUiDrawData(dd);
     return;
   }
   // Every command's clip rectangle narrowed to `clip` (in display units, origin
@@ -81,7 +81,7 @@ void redrawUi(const PixelRect* clip) {
       cmd.ClipRect = ImVec4(std::max(cmd.ClipRect.x, c.x), std::max(cmd.ClipRect.y, c.y),
                             std::min(cmd.ClipRect.z, c.z), std::min(cmd.ClipRect.w, c.w));
     }
-  ImGui_ImplOpenGL3_RenderDrawData(dd);
+  renderUiDrawData(dd);
   size_t k = 0;
   for (int i = 0; i < dd->CmdListsCount; ++i)
     for (ImDrawCmd& cmd : dd->CmdLists[i]->CmdBuffer) cmd.ClipRect = saved[k++];
@@ -137,7 +137,7 @@ void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
   one.CmdListsCount = 1;
   one.TotalIdxCount = part.IdxBuffer.Size;
   one.TotalVtxCount = part.VtxBuffer.Size;
-  if (part.IdxBuffer.Size > 0) ImGui_ImplOpenGL3_RenderDrawData(&one);
+  if (part.IdxBuffer.Size > 0) renderUiDrawData(&one);
   part.VtxBuffer.Data = nullptr;  // borrowed
   part.VtxBuffer.Size = part.VtxBuffer.Capacity = 0;
 }
