@@ -142,21 +142,22 @@ void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
   part.VtxBuffer.Size = part.VtxBuffer.Capacity = 0;
 }
 
-std::vector<PixelRect> uiCover(const std::vector<UiSpan>& spans) {
-  std::vector<PixelRect> out;
+std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
+  std::vector<Cover> out;
   if (!ImGui::GetCurrentContext()) return out;
   ImDrawData* dd = ImGui::GetDrawData();
   if (!dd || !dd->Valid) return out;
   const ImVec2 s = dd->FramebufferScale;
   const float fbh = dd->DisplaySize.y * s.y;
-  for (const UiSpan& sp : spans) {
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const UiSpan& sp = spans[i];
     if (sp.cover[0] >= sp.cover[2] || sp.cover[1] >= sp.cover[3]) continue;
     // Inward to whole pixels: only what is covered all over.
     const PixelRect r{static_cast<int>(std::ceil((sp.cover[0] - dd->DisplayPos.x) * s.x)),
                       static_cast<int>(std::ceil(fbh - (sp.cover[3] - dd->DisplayPos.y) * s.y)),
                       static_cast<int>(std::floor((sp.cover[2] - dd->DisplayPos.x) * s.x)),
                       static_cast<int>(std::floor(fbh - (sp.cover[1] - dd->DisplayPos.y) * s.y))};
-    if (r.area() >= 64 * 64) out.push_back(r);
+    if (r.area() >= 64 * 64) out.push_back({i, r});
   }
   return out;
 }

@@ -33,7 +33,8 @@ void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
 // overlay): then only a whole redraw is right.
 bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out);
 // The rectangles (framebuffer pixels, origin at the bottom left) the widgets of
-// `spans` hide at least nine tenths of what lies under (see UiSpan::cover).
-std::vector<PixelRect> uiCover(const std::vector<UiSpan>& spans);
+// `spans` hide at least nine tenths of what lies under (see UiSpan::cover), each
+// with the index of the span that hides it.
+std::vector<Cover> uiCover(const std::vector<UiSpan>& spans);
 
 }  // namespace sd
