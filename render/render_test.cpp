@@ -20,6 +20,7 @@
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/offscreen.h"
+#include "render/picture_layer.h"
 #include "render/screenshot.h"
 
 namespace sd {
@@ -352,6 +353,29 @@ TEST_F(RenderTest, AKeptViewRedrawnWhereThingsMovedMatchesAWholeDrawing) {
   // A camera that moves is no standing view.
   camera->transform().setPosition({0, 3.2f, -4});
   EXPECT_FALSE(renderer.viewStands(*e, W, H));
+}
+
+// Layers draw with one shared pair of programs; freeing them with one layer must
+// not leave another's kept picture undrawable.
+TEST_F(RenderTest, PictureLayersSharingProgramsStillDrawWhenOneIsFreed) {
+  PictureLayer a, b;
+  b.shareProgramsWith(a);
+  for (PictureLayer* keep : {&a, &b}) {
+    PictureLayer& gone = keep == &a ? b : a;
+    ASSERT_TRUE(gone.begin(W, H));
+    ASSERT_TRUE(keep->begin(W, H));
+    glClearColor(0, 1, 0, 1);  // opaque green, premultiplied
+    glClear(GL_COLOR_BUFFER_BIT);
+    gone.destroy();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, W, H);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    keep->compose(0);
+    pixels = readPixels(W, H);
+    EXPECT_TRUE(near(at(W / 2, H / 2), {0, 255, 0}, 2)) << (keep == &a ? "a" : "b");
+    keep->destroy();
+  }
 }
 
 TEST_F(RenderTest, MinimapCameraRendersIntoANamedTexture) {

@@ -14,7 +14,6 @@
 
 #include <SDL.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include "engine/engine.h"
@@ -22,6 +21,7 @@
 #include "engine/ui/ui_system.h"
 #include "render/gl.h"
 #include "render/ui/icons.h"
+#include "render/ui/ui_draw.h"
 #include "render/ui/texture_source.h"
 
 namespace sd {
@@ -65,7 +65,8 @@ ImU32 toCol(glm::vec4 c) {
 struct UiRenderer::Impl {
   SDL_Window* window = nullptr;
   ImGuiContext* ctx = nullptr;
-  bool sdlBackend = false, glBackend = false, inFrame = false;
+  bool sdlBackend = false, inFrame = false;
+  UiDrawer drawer;
   FontSet regular, bold;
   GLuint fontTexture = 0;
   std::vector<std::vector<char>> faces;  // the font files, until the atlas is baked
@@ -146,6 +147,7 @@ void UiRenderer::Impl::uploadFonts() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glBindTexture(GL_TEXTURE_2D, 0);
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+  drawer.setAtlas(fontTexture, io.Fonts->TexUvWhitePixel.x, io.Fonts->TexUvWhitePixel.y);
   io.Fonts->ClearTexData();  // the texture holds it now
 }
 
@@ -345,22 +347,13 @@ bool UiRenderer::init(SDL_Window* window, void* glContext) {
   ImGui::StyleColorsDark();
   m.loadFonts();
   m.sdlBackend = ImGui_ImplSDL2_InitForOpenGL(window, glContext);
-  m.glBackend = m.sdlBackend && ImGui_ImplOpenGL3_Init("#version 330 core");
-  if (!m.glBackend) {
-    logError("UI renderer: the ImGui SDL2/OpenGL3 backends failed to start");
+  std::string error;
+  if (!m.sdlBackend || !m.drawer.init(&error)) {
+    logError("UI renderer: " + (m.sdlBackend ? error : std::string("the ImGui SDL2 backend failed to start")));
     shutdown();
     return false;
   }
-  // The backend's device objects are made now, against a stand-in atlas, so that it
-  // never expands the real one to four bytes a texel; its stand-in texture goes at once.
-  {
-    ImFontAtlas standIn;
-    ImFontAtlas* fonts = io.Fonts;
-    io.Fonts = &standIn;
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    io.Fonts = fonts;
-  }
+  installUiDrawer(&m.drawer);
   // Glyph rasterising takes tens of milliseconds: it runs while the game loads its
   // scene, and the atlas is uploaded by finishFonts() or the first frame.
   m.bake = std::thread([atlas = io.Fonts] { atlas->Build(); });
@@ -386,7 +379,6 @@ void UiRenderer::newFrame(Engine& engine) {
   ImGui::SetCurrentContext(m.ctx);
   if (m.inFrame) ImGui::EndFrame();  // the last frame was never drawn
   if (!m.fontTexture) m.uploadFonts();
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The engine's pointer is the truth (synthetic events under the offscreen
   // driver never reach the backend, and scripts drive the pointer directly).
@@ -402,7 +394,7 @@ void UiRenderer::newFrame(Engine& engine) {
 void UiRenderer::drawOverlayText(const std::string& text) { impl_->overlay.push_back(text); }
 
 void UiRenderer::draw(Engine& engine) {
-  if (build(engine)) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (build(engine)) renderUiDrawData(ImGui::GetDrawData());
 }
 
 bool UiRenderer::build(Engine& engine) {
@@ -464,9 +456,10 @@ void UiRenderer::shutdown() {
   m.icons.clear();
   if (m.fontTexture) glDeleteTextures(1, &m.fontTexture);
   m.fontTexture = 0;
-  if (m.glBackend) ImGui_ImplOpenGL3_Shutdown();
+  installUiDrawer(nullptr);
+  m.drawer.destroy();
   if (m.sdlBackend) ImGui_ImplSDL2_Shutdown();
-  m.glBackend = m.sdlBackend = false;
+  m.sdlBackend = false;
   ImGui::DestroyContext(m.ctx);
   m.ctx = nullptr;
   m.regular = m.bold = {};
