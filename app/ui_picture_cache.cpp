@@ -40,8 +40,10 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   const bool piecesKnown = ui.build(engine) && uiPieces(ui.spans(), pieces_);
   const PixelRect all{0, 0, w, h};
   // What changes under a nearly opaque panel (the 3D view, the widgets drawn
-  // before the panel) shows only faintly: it is drawn with every fourth frame.
-  const bool hiddenDue = ++hiddenTick_ % 4 == 0;
+  // before the panel) shows only faintly: it is drawn with every eighth frame.
+  // Under the daily calendar (92 % opaque) that keeps the turntable behind it
+  // within 8 levels of 255 of a whole drawing, for an eighth of its cost.
+  const bool hiddenDue = ++hiddenTick_ % kHiddenEvery == 0;
   covers_ = piecesKnown && !hiddenDue ? uiCover(ui.spans()) : std::vector<Cover>{};
   hidden_.clear();
   for (const Cover& c : covers_) hidden_.push_back(c.rect);
