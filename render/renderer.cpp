@@ -179,6 +179,7 @@ struct Renderer::Impl {
   // [shading][exponential fog]; built on first use (prepare() asks for what a scene needs).
   ShaderProgram lit[kShadings][2];
   bool litFailed[kShadings][2] = {};
+  bool waterFailed[2] = {};
   ShaderProgram shadow, sky, sunGlow, particle;
   ShaderProgram water[2];  // without, with the sun's glint
   GLuint skyVao = 0, skyVbo = 0, skyEbo = 0, sunVao = 0, sunVbo = 0;
@@ -1110,8 +1111,26 @@ struct Renderer::Impl {
     glDisable(GL_BLEND);
   }
 
-  ShaderProgram& useWater(bool glint, const View& v, const RenderSettings& rs, const Light* sun) {
+  // Built when a scene first has water: most levels have none, and the driver
+  // keeps most of a megabyte for each program.
+  ShaderProgram* waterProgram(bool glint) {
     ShaderProgram& p = water[glint ? 1 : 0];
+    if (p.id()) return &p;
+    if (waterFailed[glint ? 1 : 0]) return nullptr;
+    std::string err;
+    const std::string fs = glint ? shaders::withDefines(shaders::kWaterFragment, {"GLINT"}) : shaders::kWaterFragment;
+    if (!p.build("water", shaders::kWaterVertex, fs.c_str(), &err)) {
+      waterFailed[glint ? 1 : 0] = true;
+      logError("the water shader does not build: " + err);
+      return nullptr;
+    }
+    return &p;
+  }
+
+  ShaderProgram* useWater(bool glint, const View& v, const RenderSettings& rs, const Light* sun) {
+    ShaderProgram* w = waterProgram(glint);
+    if (!w) return nullptr;
+    ShaderProgram& p = *w;
     p.use();
     p.set("uViewProj", v.viewProj);
     p.set("uTime", static_cast<float>(engine ? engine->clock().time() : 0.0));
@@ -1120,7 +1139,7 @@ struct Renderer::Impl {
     // The water has only the linear form: exponential squared fog is rare, and a
     // ramp from the camera to where that fog is nine tenths thick looks alike.
     if (rs.fog && rs.fogDensity > 0) p.set("uFog", glm::vec3(rs.fogDensity / 1.5f, 0.0f, 1.0f));
-    return p;
+    return &p;
   }
 
   // Whether the sun's glint on a surface of this up direction can show in the
@@ -1143,7 +1162,9 @@ struct Renderer::Impl {
     for (WaterSurface* w : all) {
       const GpuMesh& g = waterGrid(w->resolution);
       const glm::mat4 model = w->transform().worldMatrix();
-      ShaderProgram& p = useWater(glintInView(v, glm::normalize(glm::vec3(model[1])), sun), v, rs, sun);
+      ShaderProgram* program = useWater(glintInView(v, glm::normalize(glm::vec3(model[1])), sun), v, rs, sun);
+      if (!program) continue;
+      ShaderProgram& p = *program;
       float k = 6.2831853f / std::max(w->waveLength, 0.1f);
       p.set("uModel", model);
       p.set("uSize", w->size);
@@ -1277,7 +1298,7 @@ struct Renderer::Impl {
       if (anyWater) {
         stateWater();
         for (bool glint : {false, true}) {
-          useWater(glint, v, rs, sun);
+          if (!useWater(glint, v, rs, sun)) continue;
           glBindVertexArray(waterGrid(1).vao);
           glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
         }
@@ -1361,9 +1382,6 @@ bool Renderer::init(const RendererOptions& options, std::string* error) {
   if (!d.shadow.build("shadow", shaders::kShadowVertex, shaders::kShadowFragment, &err) ||
       !d.sky.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, &err) ||
       !d.sunGlow.build("sun", shaders::kSunVertex, shaders::kSunFragment, &err) ||
-      !d.water[0].build("water", shaders::kWaterVertex, shaders::kWaterFragment, &err) ||
-      !d.water[1].build("water", shaders::kWaterVertex, shaders::withDefines(shaders::kWaterFragment, {"GLINT"}).c_str(),
-                        &err) ||
       !d.particle.build("particle", shaders::kParticleVertex, shaders::kParticleFragment, &err)) {
     if (error) *error = err;
     return false;
