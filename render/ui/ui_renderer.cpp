@@ -99,8 +99,10 @@ void UiRenderer::Impl::loadFonts() {
     regular.fonts = bold.fonts = {f};
     return;
   }
-  // Each face is read once and shared by its sizes (the atlas would otherwise keep
-  // a copy of the file per size); the files are let go once the atlas is baked.
+  // Each face is read once and shared by its sizes; the files are let go once the
+  // atlas is baked. The atlas copies data it is told it does not own (a copy of the
+  // file per size), so each size is added as owned and then marked as ours, which
+  // only tells the atlas not to free it.
   for (int b = 0; b < 2; ++b) {
     std::string file = dir + (b ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
     std::vector<char> data = readFile(file);
@@ -108,12 +110,12 @@ void UiRenderer::Impl::loadFonts() {
     faces.push_back(std::move(data));
     for (float px : kFontSizes) {
       ImFontConfig cfg;
-      cfg.FontDataOwnedByAtlas = false;
       cfg.OversampleH = px < 30 ? 2 : 1;  // big glyphs need no sub-pixel oversampling
       cfg.OversampleV = 1;
       cfg.PixelSnapH = true;
       ImFont* f = io.Fonts->AddFontFromMemoryTTF(faces.back().data(), static_cast<int>(faces.back().size()), px,
                                                  &cfg, kGlyphRanges);
+      if (!io.Fonts->ConfigData.empty()) io.Fonts->ConfigData.back().FontDataOwnedByAtlas = false;
       if (f) (b ? bold : regular).fonts.push_back(f);
     }
   }
