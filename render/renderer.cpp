@@ -921,6 +921,10 @@ struct Renderer::Impl {
   Damage hiddenDamage;  // changed under a panel, not drawn yet
   unsigned hiddenFrames = 0;
   std::vector<DrawnPiece> keptPieces, keptShadowPieces, pieces, shadowPieces;
+  // Frames render() drew straight into the output in a row: after a few seconds
+  // of a moving view the kept picture is let go (see Renderer::dropKeptPicture).
+  int straightFrames = 0;
+  static constexpr int kDropKeptAfter = 120;
 
   // Every object of the view as a piece: its rectangle on screen and, when it
   // casts a shadow, the rectangle its shadow can fall in (down to the lowest
@@ -1514,7 +1518,7 @@ void Renderer::prepare(World& world) {
   // The last scene's kept picture (a menu's standing view) is of no use to this
   // one: made again, at the window's size, when a view stands still. A pixel of
   // the same formats stands in for it meanwhile.
-  Impl::freeTarget(d.scene);
+  dropKeptPicture();
   RenderTarget keptLike;
   const GLuint like = Impl::makeTarget(keptLike, 2, 2) ? keptLike.fbo : 0;
   d.warmUp(world, output, like);
@@ -1582,6 +1586,17 @@ bool Renderer::viewStands(Engine& engine, int width, int height) {
          d.lastBase;
 }
 
+void Renderer::dropKeptPicture() {
+  Impl& d = *impl_;
+  Impl::freeTarget(d.scene);
+  d.keptBase = d.lastBase = 0;
+  d.lastPicture = d.lastPrint = 0;
+  d.shadowKept = false;
+  d.keptPieces.clear();
+  d.keptShadowPieces.clear();
+  d.straightFrames = 0;
+}
+
 uint32_t Renderer::keptFramebuffer() const {
   return impl_->keptBase ? impl_->scene.fbo : 0;
 }
@@ -1601,6 +1616,7 @@ Damage Renderer::renderKept(Engine& engine, int width, int height,
   const Light* sun = Light::sun();
   Camera* cam = Camera::main();
   d.lastPicture = 0;  // `scene` is this picture now
+  d.straightFrames = 0;
   if (!Impl::makeTarget(d.scene, width, height)) {
     logError("the 3D view's offscreen picture is incomplete");
     d.keptBase = d.lastBase = 0;
@@ -1736,6 +1752,8 @@ void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffe
   d.keptBase = 0;  // the picture and the shadow map are drawn anew here
   d.shadowKept = false;
   const bool offscreen = scaled || still;
+  d.straightFrames = offscreen ? 0 : d.straightFrames + 1;
+  if (d.straightFrames >= Impl::kDropKeptAfter && d.scene.fbo) Impl::freeTarget(d.scene);  // keptBase is 0 here
   int vw = width, vh = height;
   GLuint target = framebuffer;
   if (offscreen) {
