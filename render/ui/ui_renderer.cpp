@@ -21,6 +21,7 @@
 #include "engine/ui/image_geometry.h"
 #include "engine/ui/ui_system.h"
 #include "render/gl.h"
+#include "render/mip_chain.h"
 #include "render/ui/icons.h"
 #include "render/ui/texture_source.h"
 
@@ -160,9 +161,13 @@ std::optional<GLuint> UiRenderer::Impl::icon(const std::string& name) {
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kIconSize, kIconSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               px.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // The levels made here, as the driver would make them: its own mipmaps cost the
+  // first icon of a run tens of milliseconds of compiling (the first frame of every
+  // scene waited on it).
+  const MipChain chain(kIconSize, kIconSize, px.data(), MipChain::Filter::AsDriver);
+  for (size_t i = 0; i < chain.levels.size(); ++i)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, chain.sizes[i].x, chain.sizes[i].y, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, chain.levels[i].data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
