@@ -38,6 +38,13 @@ struct Countdown : Component {
   }
 };
 
+// Shows something again a while from now (as the menu's daily panel does),
+// with nothing else to do meanwhile.
+struct LaterCall : Component {
+  void onStart() override { invoke(&LaterCall::show, 30.0); }
+  void show() {}
+};
+
 // Fades an image in and out by writing its colour (no transform moves).
 struct Fader : Component {
   Image* image = nullptr;
@@ -97,6 +104,12 @@ TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
          o.addComponent<Countdown>().label = &o.addComponent<Text>();
        },
        false, true, true},
+      {"a turning object and a call due in half a minute", [](Scene& s) {
+         GameObject& o = s.te->world().create("Box");
+         o.addComponent<Spinner>();
+         o.addComponent<LaterCall>();
+       },
+       false, true},
       {"a paused game", [](Scene& s) {
          s.te->world().create("Box").addComponent<Spinner>();
          GameObject& o = s.uiObject("Count");
@@ -124,10 +137,12 @@ TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
       if (c.drawsEveryFrame) {
         ASSERT_TRUE(draw) << "frame " << frames;
         // Left alone with something moving: never slower than the idle rate; a
-        // countdown (a level about to start) keeps the active rate.
+        // countdown (a level about to start) keeps the active rate, anything
+        // else costly is drawn at the idle rate.
         EXPECT_LE(pacer.interval(), pacer.idleInterval + 1e-9);
-        if (c.fullRate && now > 2.5) {
-          ASSERT_DOUBLE_EQ(pacer.interval(), pacer.activeInterval) << "frame " << frames;
+        if (now > 2.5) {
+          ASSERT_DOUBLE_EQ(pacer.interval(), c.fullRate ? pacer.activeInterval : pacer.idleInterval)
+              << "frame " << frames;
         }
       }
     }

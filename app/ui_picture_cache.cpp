@@ -39,9 +39,15 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   ui.newFrame(engine);
   const bool piecesKnown = ui.build(engine) && uiPieces(ui.spans(), pieces_);
   const PixelRect all{0, 0, w, h};
-  const std::vector<PixelRect> hidden =
-      piecesKnown ? uiCover(ui.spans()) : std::vector<PixelRect>{};
-  const Damage view = renderer.renderKept(engine, w, h, &hidden);
+  // What changes under a nearly opaque panel (the 3D view, the widgets drawn
+  // before the panel) shows only faintly: it is drawn with every eighth frame.
+  // Under the daily calendar (92 % opaque) that keeps the turntable behind it
+  // within 8 levels of 255 of a whole drawing, for an eighth of its cost.
+  const bool hiddenDue = ++hiddenTick_ % kHiddenEvery == 0;
+  covers_ = piecesKnown && !hiddenDue ? uiCover(ui.spans()) : std::vector<Cover>{};
+  hidden_.clear();
+  for (const Cover& c : covers_) hidden_.push_back(c.rect);
+  const Damage view = renderer.renderKept(engine, w, h, hiddenDue ? nullptr : &hidden_);
   lastViewArea_ = view.area();
   const uint32_t kept = renderer.keptFramebuffer();
   bool freshUi = false;
@@ -51,7 +57,11 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   }
   // Bring the UI's picture up to date where it changed.
   const bool uiWhole = freshUi || !uiLayerShows_ || !piecesKnown;
-  const Damage uiChanged = uiWhole ? Damage(all) : changedArea(uiLayerPieces_, pieces_, all);
+  // The pieces the UI picture will show: a widget under a panel that waits
+  // keeps its old entry, so that the next frame finds its change again.
+  shownPieces_ = pieces_;
+  if (!uiWhole) holdUnderCovers(uiLayerPieces_, shownPieces_, covers_);
+  const Damage uiChanged = uiWhole ? Damage(all) : changedArea(uiLayerPieces_, shownPieces_, all);
   glClearColor(0, 0, 0, 0);
   if (uiWhole) {
     glClear(GL_COLOR_BUFFER_BIT);
@@ -65,7 +75,7 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
       redrawUiParts(r, ui.spans(), pieces_);
     }
   }
-  std::swap(uiLayerPieces_, pieces_);
+  std::swap(uiLayerPieces_, shownPieces_);
   uiLayerShows_ = piecesKnown;
   Damage changed = uiChanged;
   changed.add(view);

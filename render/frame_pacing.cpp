@@ -20,8 +20,11 @@ bool FramePacer::shouldDraw(Engine& engine, const PaceSignals& s, double now) {
   seenStamp_ = true;
   const bool timeRuns = engine.clock().timeScale() > 0 && engine.clock().deltaTime() > 0;
   // A routine or delayed call waiting on game time: the game is at work (a
-  // level's countdown with the camera and the car held), not left alone.
+  // level's countdown with the camera and the car held), not left alone, when
+  // its next step comes soon. A call due in a few seconds (a menu that shows a
+  // panel again later) leaves a menu left alone at its processor share.
   const bool timed = timeRuns && engine.scheduler().waitsOnGameOrFrames();
+  const bool busy = timeRuns && engine.scheduler().waitsWithin(busyWithin);
 
   reason_ = "";
   if (s.mustDraw) reason_ = "window";
@@ -38,7 +41,7 @@ bool FramePacer::shouldDraw(Engine& engine, const PaceSignals& s, double now) {
 
   const PhysicsStepper* physics = engine.physics();
   const bool leftAlone =
-      now - lastInput_ >= idleAfter && s.cameraStill && !timed && (!physics || physics->awakeBodies() == 0);
+      now - lastInput_ >= idleAfter && s.cameraStill && !busy && (!physics || physics->awakeBodies() == 0);
   if (!draw && now - lastDraw_ >= holdBeforeSlowing) interval_ = idleInterval;
   else if (leftAlone) interval_ = std::clamp(cpu_ / std::max(idleCpuShare, 0.01), activeInterval, idleInterval);
   else interval_ = activeInterval;

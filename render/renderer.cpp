@@ -893,7 +893,6 @@ struct Renderer::Impl {
   bool shadowKept = false;
   float shadowRadius = 0;
   Damage hiddenDamage;  // changed under a panel, not drawn yet
-  unsigned hiddenFrames = 0;
   std::vector<DrawnPiece> keptPieces, keptShadowPieces, pieces, shadowPieces;
   // Frames render() drew straight into the output in a row: after a few seconds
   // of a moving view the kept picture is let go (see Renderer::dropKeptPicture).
@@ -1620,8 +1619,8 @@ Damage Renderer::renderKept(Engine& engine, int width, int height,
     whole = true;
     dirty = Damage(all);
   }
-  // What lies under a nearly opaque panel waits, and is drawn with every fourth
-  // frame (or as soon as it is no longer under one).
+  // What lies under a nearly opaque panel waits, and is drawn when the caller
+  // says so (or as soon as it is no longer under one).
   if (whole) {
     d.hiddenDamage = Damage();
   } else {
@@ -1629,12 +1628,11 @@ Damage Renderer::renderKept(Engine& engine, int width, int height,
     Damage waiting = d.hiddenDamage;
     waiting.add(dirty);
     d.hiddenDamage = Damage();
-    const bool due = ++d.hiddenFrames % 4 == 0;
     std::vector<PixelRect> open, next;
     for (const PixelRect& r : waiting.rects()) {
       // The parts of r outside every panel are drawn now; r waits as a whole.
       open.assign(1, r);
-      if (!due && hidden)
+      if (hidden)
         for (const PixelRect& h : *hidden) {
           next.clear();
           for (const PixelRect& o : open) Impl::subtract(o, h, next);

@@ -95,7 +95,9 @@ class Renderer {
   // the whole picture when the camera, the sun, the settings or the size changed
   // or most of it moved. Meant for a view that stands (viewStands()).
   // A change that lies wholly inside one of the rectangles `hidden` (under a
-  // nearly opaque panel) is drawn only with every fourth frame.
+  // nearly opaque panel) waits; the parts of it outside them are drawn now.
+  // Without `hidden`, everything waiting is drawn (the caller decides how often:
+  // the window does every eighth frame).
   Damage renderKept(Engine& engine, int width, int height,
                     const std::vector<PixelRect>* hidden = nullptr);
   // The kept picture's framebuffer after renderKept() (0: none; render() draws

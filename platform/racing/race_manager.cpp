@@ -154,6 +154,8 @@ void RaceManager::setUp() {
     // The body shell sits well above the car's (lowered) centre of mass: a knock
     // from another car or the barrier would roll the car over from up there.
     if (auto* rb = car.object->getComponent<RigidBody>()) rb->sideContactsAtCenterOfMass = true;
+    // The race nitro's torque is far beyond what a tyre holds.
+    if (car.controller) car.controller->tractionControl = true;
     cars_.push_back(std::move(car));
     raceCars.push_back(std::move(rc));
   }

@@ -14,7 +14,6 @@
 
 #include <SDL.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include "engine/engine.h"
@@ -23,6 +22,7 @@
 #include "render/gl.h"
 #include "render/mip_chain.h"
 #include "render/ui/icons.h"
+#include "render/ui/ui_draw.h"
 #include "render/ui/texture_source.h"
 
 namespace sd {
@@ -66,7 +66,8 @@ ImU32 toCol(glm::vec4 c) {
 struct UiRenderer::Impl {
   SDL_Window* window = nullptr;
   ImGuiContext* ctx = nullptr;
-  bool sdlBackend = false, glBackend = false, inFrame = false;
+  bool sdlBackend = false, inFrame = false;
+  UiDrawer drawer;
   FontSet regular, bold;
   GLuint fontTexture = 0;
   std::vector<std::vector<char>> faces;  // the font files, until the atlas is baked
@@ -149,6 +150,7 @@ void UiRenderer::Impl::uploadFonts() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glBindTexture(GL_TEXTURE_2D, 0);
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+  drawer.setAtlas(fontTexture, io.Fonts->TexUvWhitePixel.x, io.Fonts->TexUvWhitePixel.y);
   io.Fonts->ClearTexData();  // the texture holds it now
 }
 
@@ -168,7 +170,9 @@ std::optional<GLuint> UiRenderer::Impl::icon(const std::string& name) {
   for (size_t i = 0; i < chain.levels.size(); ++i)
     glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, chain.sizes[i].x, chain.sizes[i].y, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, chain.levels[i].data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // One mip level a pixel, not two blended: half the texture reads, and at the
+  // sizes icons are shown (40-120 px) no difference shows but a level or two on edges.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -352,22 +356,13 @@ bool UiRenderer::init(SDL_Window* window, void* glContext) {
   ImGui::StyleColorsDark();
   m.loadFonts();
   m.sdlBackend = ImGui_ImplSDL2_InitForOpenGL(window, glContext);
-  m.glBackend = m.sdlBackend && ImGui_ImplOpenGL3_Init("#version 330 core");
-  if (!m.glBackend) {
-    logError("UI renderer: the ImGui SDL2/OpenGL3 backends failed to start");
+  std::string error;
+  if (!m.sdlBackend || !m.drawer.init(&error)) {
+    logError("UI renderer: " + (m.sdlBackend ? error : std::string("the ImGui SDL2 backend failed to start")));
     shutdown();
     return false;
   }
-  // The backend's device objects are made now, against a stand-in atlas, so that it
-  // never expands the real one to four bytes a texel; its stand-in texture goes at once.
-  {
-    ImFontAtlas standIn;
-    ImFontAtlas* fonts = io.Fonts;
-    io.Fonts = &standIn;
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    io.Fonts = fonts;
-  }
+  installUiDrawer(&m.drawer);
   // Glyph rasterising takes tens of milliseconds: it runs while the game loads its
   // scene, and the atlas is uploaded by finishFonts() or the first frame.
   m.bake = std::thread([atlas = io.Fonts] { atlas->Build(); });
@@ -393,7 +388,6 @@ void UiRenderer::newFrame(Engine& engine) {
   ImGui::SetCurrentContext(m.ctx);
   if (m.inFrame) ImGui::EndFrame();  // the last frame was never drawn
   if (!m.fontTexture) m.uploadFonts();
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The engine's pointer is the truth (synthetic events under the offscreen
   // driver never reach the backend, and scripts drive the pointer directly).
@@ -409,7 +403,7 @@ void UiRenderer::newFrame(Engine& engine) {
 void UiRenderer::drawOverlayText(const std::string& text) { impl_->overlay.push_back(text); }
 
 void UiRenderer::draw(Engine& engine) {
-  if (build(engine)) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (build(engine)) renderUiDrawData(ImGui::GetDrawData());
 }
 
 bool UiRenderer::build(Engine& engine) {
@@ -471,9 +465,10 @@ void UiRenderer::shutdown() {
   m.icons.clear();
   if (m.fontTexture) glDeleteTextures(1, &m.fontTexture);
   m.fontTexture = 0;
-  if (m.glBackend) ImGui_ImplOpenGL3_Shutdown();
+  installUiDrawer(nullptr);
+  m.drawer.destroy();
   if (m.sdlBackend) ImGui_ImplSDL2_Shutdown();
-  m.glBackend = m.sdlBackend = false;
+  m.sdlBackend = false;
   ImGui::DestroyContext(m.ctx);
   m.ctx = nullptr;
   m.regular = m.bold = {};
