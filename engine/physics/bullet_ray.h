@@ -6,11 +6,52 @@
 // to Bullet's per-object test), reporting to an ordinary RayResultCallback.
 #pragma once
 
+#include <vector>
+
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 
 namespace sd {
 
+class NearbyTriangles;
+
+// `nearby`, when given, answers for the static triangle meshes the ray meets.
 void exactRayTest(const btCollisionWorld& world, const btVector3& from, const btVector3& to,
-                  btCollisionWorld::RayResultCallback& result);
+                  btCollisionWorld::RayResultCallback& result, NearbyTriangles* nearby = nullptr);
+
+// The triangles of the static meshes around a caster that casts short rays in
+// one small region step after step (a car's wheels). A mesh's triangles within
+// `reach` of a ray are gathered once and kept while later rays stay inside that
+// box and the mesh is where it was with the same shape; a ray then tests the
+// kept triangles it can touch, in the order the mesh's own tree gives them, with
+// Bullet's own triangle test: the answers are those of a walk down the tree.
+class NearbyTriangles {
+ public:
+  explicit NearbyTriangles(float reach = 6.0f) : reach_(reach) {}
+  // Bullet's ray test of one triangle mesh object, from the kept triangles.
+  void rayTest(const btCollisionObject& mesh, const btVector3& from, const btVector3& to,
+               btCollisionWorld::RayResultCallback& result);
+  // Times the triangles were gathered (for tests and benches).
+  int gathers() const { return gathers_; }
+
+ private:
+  struct Triangle {
+    btVector3 v[3];
+    btVector3 lo, hi;  // its box, grown a little for the test's edge tolerance
+    int part, index;
+  };
+  struct Mesh {
+    const btCollisionObject* object = nullptr;
+    const btCollisionShape* shape = nullptr;
+    int serial = 0;
+    btTransform pose;
+    btVector3 lo, hi;  // the gathered box, in the mesh's frame
+    std::vector<Triangle> triangles;
+  };
+  Mesh& meshFor(const btCollisionObject& object, const btVector3& lo, const btVector3& hi);
+
+  float reach_;
+  std::vector<Mesh> meshes_;
+  int gathers_ = 0;
+};
 
 }  // namespace sd

@@ -655,6 +655,8 @@ void Impl::attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const 
       auto body = std::make_unique<btRigidBody>(info);
       body->setUserPointer(&c);
       body->setUserIndex(kTagCollider);
+      // Ray testers that keep a mesh's triangles know a rebuilt shape by it.
+      body->setUserIndex2(static_cast<int>(c.shapeSerial));
       world.addRigidBody(body.get(), kStatic, kMaskStatic);
       c.placedAt = t;
       c.placed = true;

@@ -128,7 +128,7 @@ class SkipTriggersRaycaster : public btVehicleRaycaster {
       }
     } cb(from, to);
     cb.self = self_;
-    exactRayTest(world_, from, to, cb);
+    exactRayTest(world_, from, to, cb, &nearby_);
     if (!cb.hasHit()) return nullptr;
     // The vehicle applies friction to what it stands on, so it must be a body
     // (static colliders are Bullet bodies of mass 0).
@@ -143,6 +143,8 @@ class SkipTriggersRaycaster : public btVehicleRaycaster {
  private:
   btCollisionWorld& world_;
   const btCollisionObject* self_;
+  // The road and the other track meshes under the car's wheels.
+  NearbyTriangles nearby_;
 };
 
 }  // namespace
