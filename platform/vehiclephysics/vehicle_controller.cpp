@@ -285,7 +285,12 @@ void VehicleController::onDestroy() {
 Transform* VehicleController::wheelVisual(int i) const {
   const Ref<Transform>* refs[4] = {&wheelFL, &wheelFR, &wheelRL, &wheelRR};
   if (Transform* t = refs[i]->get()) return t;
+  // The child of that name, found once (and again should it go).
+  Ref<Transform>& found = s_.foundWheel[i];
+  if (Transform* t = found.get(); t && t->parent() == &transform() && t->gameObject().name() == kWheelNames[i])
+    return t;
   GameObject* o = gameObject().find(kWheelNames[i]);
+  found = o ? Ref<Transform>(&o->transform()) : Ref<Transform>();
   return o ? &o->transform() : nullptr;
 }
 
