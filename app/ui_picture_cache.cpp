@@ -77,24 +77,27 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   }
   std::swap(uiLayerPieces_, shownPieces_);
   uiLayerShows_ = piecesKnown;
-  Damage changed = uiChanged;
-  changed.add(view);
+  // The rectangles to lay again: the UI's and the view's as they come, not
+  // merged into fewer (past Damage's limit that would lay pixels that did not
+  // change; laying a pixel twice shows the same).
+  std::vector<PixelRect> changed = uiChanged.rects();
+  changed.insert(changed.end(), view.rects().begin(), view.rects().end());
 
   // Where the frame goes: straight into the window's back buffer when the window
   // shows parts of it without swapping (it still holds the frame shown now: only
   // the changes are drawn over it), else into a picture of our own, copied whole.
   const bool sameSize = shownW_ == w && shownH_ == h;
   uint32_t target = 0;
-  Damage draw = changed;
+  std::vector<PixelRect> draw = changed;
   if (showRegions) {
-    if (!windowShows_ || !sameSize) draw = Damage(all);
+    if (!windowShows_ || !sameSize) draw.assign(1, all);
   } else {
     bool freshComposite = false;
     if (!composite_.bindKept(w, h, freshComposite)) {
       windowShows_ = compositeShows_ = false;
       return false;
     }
-    if (freshComposite || !compositeShows_ || !sameSize) draw = Damage(all);
+    if (freshComposite || !compositeShows_ || !sameSize) draw.assign(1, all);
     target = composite_.framebuffer();
   }
   if (changed.empty() && mayHold && draw.empty()) {
@@ -103,7 +106,7 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
     return true;
   }
   const uint32_t keptColour = renderer.keptTexture();
-  for (const PixelRect& r : draw.rects()) uiLayer_.composeOver(target, keptColour, r);
+  for (const PixelRect& r : draw) uiLayer_.composeOver(target, keptColour, r);
   if (target != 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -113,7 +116,15 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   windowShows_ = showRegions;
   // A frame the window asked for (exposed, a screenshot) is shown whole.
-  shown_ = target == 0 && mayHold ? draw.rects() : std::vector<PixelRect>{all};
+  // Shown in few rectangles (each copy is a round trip to the display): those
+  // around what was laid, which elsewhere hold what the window shows already.
+  if (target == 0 && mayHold) {
+    Damage shown;
+    for (const PixelRect& r : draw) shown.add(r);
+    shown_ = shown.rects();
+  } else {
+    shown_.assign(1, all);
+  }
   regions_ = showRegions;
   shownW_ = w;
   shownH_ = h;

@@ -42,7 +42,7 @@ class FramePacer {
   double idleAfter = 2.0;              // seconds without input before that
   double inputHold = 0.5;              // seconds input keeps frames coming
   double holdBeforeSlowing = 1.0;      // seconds without a frame before ticks slow
-  double busyWithin = 1.5;             // a routine's step due this soon: not left alone
+  double busyWithin = 1.1;             // a routine's step due this soon: not left alone
 
   // After a tick at time `now` (seconds): true when this frame should be drawn.
   bool shouldDraw(Engine& engine, const PaceSignals& signals, double now);

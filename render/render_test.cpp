@@ -19,6 +19,7 @@
 #include "render/driver_memory.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
+#include "render/mip_chain.h"
 #include "render/offscreen.h"
 #include "render/picture_layer.h"
 #include "render/screenshot.h"
@@ -353,6 +354,30 @@ TEST_F(RenderTest, AKeptViewRedrawnWhereThingsMovedMatchesAWholeDrawing) {
   // A camera that moves is no standing view.
   camera->transform().setPosition({0, 3.2f, -4});
   EXPECT_FALSE(renderer.viewStands(*e, W, H));
+}
+
+// Icons' mipmaps are made on the processor; they must be the driver's own, texel
+// for texel, or every icon drawn small would change.
+TEST_F(RenderTest, MipmapsMadeLikeTheDriversMatchItsOwn) {
+  const int n = 16;
+  std::vector<uint8_t> px(n * n * 4);
+  uint32_t seed = 7;
+  for (uint8_t& b : px) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  const MipChain chain(n, n, px.data(), MipChain::Filter::AsDriver);
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  ASSERT_EQ(chain.levels.size(), 5u);
+  for (size_t level = 1; level < chain.levels.size(); ++level) {
+    std::vector<uint8_t> driver(chain.levels[level].size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, GL_UNSIGNED_BYTE, driver.data());
+    EXPECT_EQ(driver, chain.levels[level]) << "level " << level;
+  }
+  glDeleteTextures(1, &tex);
 }
 
 // Layers draw with one shared pair of programs; freeing them with one layer must

@@ -104,6 +104,10 @@ class Renderer {
   // over it).
   uint32_t keptFramebuffer() const;
   uint32_t keptTexture() const;  // its colour texture
+  // Frees the kept picture of the 3D view (a colour and a depth buffer the size
+  // of the window); the next frame that keeps the view draws it whole again.
+  // render() also lets it go by itself once the view has moved for a while.
+  void dropKeptPicture();
   // True when the camera, the sun and the settings are those of the last frame
   // drawn (either way), at full resolution and with no view drawn into a render
   // target: renderKept() redraws only what moves. Costs no walk over the renderers.

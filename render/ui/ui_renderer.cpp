@@ -20,6 +20,7 @@
 #include "engine/ui/image_geometry.h"
 #include "engine/ui/ui_system.h"
 #include "render/gl.h"
+#include "render/mip_chain.h"
 #include "render/ui/icons.h"
 #include "render/ui/ui_draw.h"
 #include "render/ui/texture_source.h"
@@ -157,8 +158,10 @@ void UiRenderer::Impl::loadFonts() {
     regular.fonts = bold.fonts = {f};
     return;
   }
-  // Each face is read once and shared by its sizes (the atlas would otherwise keep
-  // a copy of the file per size); the files are let go once the atlas is baked.
+  // Each face is read once and shared by its sizes; the files are let go once the
+  // atlas is baked. The atlas copies data it is told it does not own (a copy of the
+  // file per size), so each size is added as owned and then marked as ours, which
+  // only tells the atlas not to free it.
   for (int b = 0; b < 2; ++b) {
     std::string file = dir + (b ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
     std::vector<char> data = readFile(file);
@@ -166,12 +169,12 @@ void UiRenderer::Impl::loadFonts() {
     faces.push_back(std::move(data));
     for (float px : kFontSizes) {
       ImFontConfig cfg;
-      cfg.FontDataOwnedByAtlas = false;
       cfg.OversampleH = px < 30 ? 2 : 1;  // big glyphs need no sub-pixel oversampling
       cfg.OversampleV = 1;
       cfg.PixelSnapH = true;
       ImFont* f = io.Fonts->AddFontFromMemoryTTF(faces.back().data(), static_cast<int>(faces.back().size()), px,
                                                  &cfg, kGlyphRanges);
+      if (!io.Fonts->ConfigData.empty()) io.Fonts->ConfigData.back().FontDataOwnedByAtlas = false;
       if (f) (b ? bold : regular).fonts.push_back(f);
     }
   }
@@ -217,9 +220,13 @@ std::optional<GLuint> UiRenderer::Impl::icon(const std::string& name) {
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kIconSize, kIconSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               px.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // The levels made here, as the driver would make them: its own mipmaps cost the
+  // first icon of a run tens of milliseconds of compiling (the first frame of every
+  // scene waited on it).
+  const MipChain chain(kIconSize, kIconSize, px.data(), MipChain::Filter::AsDriver);
+  for (size_t i = 0; i < chain.levels.size(); ++i)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, chain.sizes[i].x, chain.sizes[i].y, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, chain.levels[i].data());
   // One mip level a pixel, not two blended: half the texture reads, and at the
   // sizes icons are shown (40-120 px) no difference shows but a level or two on edges.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
