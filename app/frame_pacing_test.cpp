@@ -38,6 +38,13 @@ struct Countdown : Component {
   }
 };
 
+// Shows something again a while from now (as the menu's daily panel does),
+// with nothing else to do meanwhile.
+struct LaterCall : Component {
+  void onStart() override { invoke(&LaterCall::show, 30.0); }
+  void show() {}
+};
+
 // Fades an image in and out by writing its colour (no transform moves).
 struct Fader : Component {
   Image* image = nullptr;
@@ -72,6 +79,7 @@ struct Case {
   std::function<void(Scene&)> build;
   bool paused;
   bool drawsEveryFrame;
+  bool fullRate = false;  // even left alone, at the active rate
 };
 
 TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
@@ -95,6 +103,12 @@ TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
          GameObject& o = s.uiObject("Count");
          o.addComponent<Countdown>().label = &o.addComponent<Text>();
        },
+       false, true, true},
+      {"a turning object and a call due in half a minute", [](Scene& s) {
+         GameObject& o = s.te->world().create("Box");
+         o.addComponent<Spinner>();
+         o.addComponent<LaterCall>();
+       },
        false, true},
       {"a paused game", [](Scene& s) {
          s.te->world().create("Box").addComponent<Spinner>();
@@ -110,6 +124,7 @@ TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
     c.build(s);
     if (c.paused) s.te->setTimeScale(0);
     FramePacer pacer;
+    for (int i = 0; i < 5; ++i) pacer.frameCost(0.05);  // frames too costly for the idle share
     PaceSignals still;
     still.cameraStill = true;  // no input, no camera: only the scene can ask for frames
     double now = 0;
@@ -121,8 +136,14 @@ TEST(FramePacer, DrawsEveryFrameWhileAnythingMovesAndHoldsAStillPicture) {
       drawn += draw ? 1 : 0;
       if (c.drawsEveryFrame) {
         ASSERT_TRUE(draw) << "frame " << frames;
-        // Left alone with something moving: never slower than the idle rate.
+        // Left alone with something moving: never slower than the idle rate; a
+        // countdown (a level about to start) keeps the active rate, anything
+        // else costly is drawn at the idle rate.
         EXPECT_LE(pacer.interval(), pacer.idleInterval + 1e-9);
+        if (now > 2.5) {
+          ASSERT_DOUBLE_EQ(pacer.interval(), c.fullRate ? pacer.activeInterval : pacer.idleInterval)
+              << "frame " << frames;
+        }
       }
     }
     if (!c.drawsEveryFrame) {

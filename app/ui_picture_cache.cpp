@@ -9,6 +9,13 @@
 
 namespace sd {
 
+UiPictureCache::UiPictureCache() {
+  // One pair of programs for every picture: the driver holds most of a megabyte for each.
+  probe_.shareProgramsWith(picture_);
+  uiLayer_.shareProgramsWith(picture_);
+  composite_.shareProgramsWith(picture_);
+}
+
 void UiPictureCache::destroy() {
   picture_.destroy();
   probe_.destroy();
@@ -21,8 +28,7 @@ void UiPictureCache::destroy() {
 }
 
 void UiPictureCache::warmUp(uint32_t output) {
-  uiLayer_.warmUp(output);
-  picture_.warmUp(output);
+  uiLayer_.warmUp(output);  // every picture's programs (they share them) and format
 }
 
 bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRenderer& ui, int w, int h,
@@ -33,9 +39,15 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   ui.newFrame(engine);
   const bool piecesKnown = ui.build(engine) && uiPieces(ui.spans(), pieces_);
   const PixelRect all{0, 0, w, h};
-  const std::vector<PixelRect> hidden =
-      piecesKnown ? uiCover(ui.spans()) : std::vector<PixelRect>{};
-  const Damage view = renderer.renderKept(engine, w, h, &hidden);
+  // What changes under a nearly opaque panel (the 3D view, the widgets drawn
+  // before the panel) shows only faintly: it is drawn with every eighth frame.
+  // Under the daily calendar (92 % opaque) that keeps the turntable behind it
+  // within 8 levels of 255 of a whole drawing, for an eighth of its cost.
+  const bool hiddenDue = ++hiddenTick_ % kHiddenEvery == 0;
+  covers_ = piecesKnown && !hiddenDue ? uiCover(ui.spans()) : std::vector<Cover>{};
+  hidden_.clear();
+  for (const Cover& c : covers_) hidden_.push_back(c.rect);
+  const Damage view = renderer.renderKept(engine, w, h, hiddenDue ? nullptr : &hidden_);
   lastViewArea_ = view.area();
   const uint32_t kept = renderer.keptFramebuffer();
   bool freshUi = false;
@@ -45,7 +57,11 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   }
   // Bring the UI's picture up to date where it changed.
   const bool uiWhole = freshUi || !uiLayerShows_ || !piecesKnown;
-  const Damage uiChanged = uiWhole ? Damage(all) : changedArea(uiLayerPieces_, pieces_, all);
+  // The pieces the UI picture will show: a widget under a panel that waits
+  // keeps its old entry, so that the next frame finds its change again.
+  shownPieces_ = pieces_;
+  if (!uiWhole) holdUnderCovers(uiLayerPieces_, shownPieces_, covers_);
+  const Damage uiChanged = uiWhole ? Damage(all) : changedArea(uiLayerPieces_, shownPieces_, all);
   glClearColor(0, 0, 0, 0);
   if (uiWhole) {
     glClear(GL_COLOR_BUFFER_BIT);
@@ -59,26 +75,29 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
       redrawUiParts(r, ui.spans(), pieces_);
     }
   }
-  std::swap(uiLayerPieces_, pieces_);
+  std::swap(uiLayerPieces_, shownPieces_);
   uiLayerShows_ = piecesKnown;
-  Damage changed = uiChanged;
-  changed.add(view);
+  // The rectangles to lay again: the UI's and the view's as they come, not
+  // merged into fewer (past Damage's limit that would lay pixels that did not
+  // change; laying a pixel twice shows the same).
+  std::vector<PixelRect> changed = uiChanged.rects();
+  changed.insert(changed.end(), view.rects().begin(), view.rects().end());
 
   // Where the frame goes: straight into the window's back buffer when the window
   // shows parts of it without swapping (it still holds the frame shown now: only
   // the changes are drawn over it), else into a picture of our own, copied whole.
   const bool sameSize = shownW_ == w && shownH_ == h;
   uint32_t target = 0;
-  Damage draw = changed;
+  std::vector<PixelRect> draw = changed;
   if (showRegions) {
-    if (!windowShows_ || !sameSize) draw = Damage(all);
+    if (!windowShows_ || !sameSize) draw.assign(1, all);
   } else {
     bool freshComposite = false;
     if (!composite_.bindKept(w, h, freshComposite)) {
       windowShows_ = compositeShows_ = false;
       return false;
     }
-    if (freshComposite || !compositeShows_ || !sameSize) draw = Damage(all);
+    if (freshComposite || !compositeShows_ || !sameSize) draw.assign(1, all);
     target = composite_.framebuffer();
   }
   if (changed.empty() && mayHold && draw.empty()) {
@@ -87,7 +106,7 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
     return true;
   }
   const uint32_t keptColour = renderer.keptTexture();
-  for (const PixelRect& r : draw.rects()) uiLayer_.composeOver(target, keptColour, r);
+  for (const PixelRect& r : draw) uiLayer_.composeOver(target, keptColour, r);
   if (target != 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -97,7 +116,15 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   windowShows_ = showRegions;
   // A frame the window asked for (exposed, a screenshot) is shown whole.
-  shown_ = target == 0 && mayHold ? draw.rects() : std::vector<PixelRect>{all};
+  // Shown in few rectangles (each copy is a round trip to the display): those
+  // around what was laid, which elsewhere hold what the window shows already.
+  if (target == 0 && mayHold) {
+    Damage shown;
+    for (const PixelRect& r : draw) shown.add(r);
+    shown_ = shown.rects();
+  } else {
+    shown_.assign(1, all);
+  }
   regions_ = showRegions;
   shownW_ = w;
   shownH_ = h;

@@ -3,9 +3,10 @@
 //
 // While the camera, the sun and the settings stand (a menu, a pause), nothing
 // is drawn whole: the renderer keeps the 3D view and redraws only where objects
-// moved (Renderer::renderKept; what changes under a nearly opaque panel only
-// every fourth frame), the UI is compared widget by widget with its own kept
-// picture (damage.h) and redrawn there, and in the rectangles holding every
+// moved (Renderer::renderKept), the UI is compared widget by widget with its own kept
+// picture (damage.h) and redrawn there (what changes under a nearly opaque
+// panel, in the 3D view or in the widgets drawn before the panel, only every
+// eighth frame), and in the rectangles holding every
 // change the UI picture is laid over the 3D picture straight into the window's
 // back buffer, which the window then shows without a swap (GlContext::
 // showRegions), so it keeps the whole frame for the next one. Where the window
@@ -41,6 +42,7 @@ class UiRenderer;
 
 class UiPictureCache {
  public:
+  UiPictureCache();
   // Draws the frame into the window's framebuffer; `overlay` (may be empty) is
   // debug text over everything, which keeps the UI out of the cache. With
   // `mayHold`, returns false without drawing when the window already shows this
@@ -70,7 +72,11 @@ class UiPictureCache {
   // and the pieces drawn in it; the frame when the window's back buffer cannot
   // be trusted.
   PictureLayer uiLayer_, composite_;
-  std::vector<DrawnPiece> pieces_, uiLayerPieces_;
+  std::vector<DrawnPiece> pieces_, uiLayerPieces_, shownPieces_;
+  std::vector<Cover> covers_;     // this frame's nearly opaque panels
+  std::vector<PixelRect> hidden_;  // their rectangles
+  static constexpr unsigned kHiddenEvery = 8;  // frames between drawings of what waits under a panel
+  unsigned hiddenTick_ = 0;                     // frames drawn over a standing view
   bool uiLayerShows_ = false, windowShows_ = false, compositeShows_ = false;
   int shownW_ = 0, shownH_ = 0;
   bool firstFrame_ = true;  // nothing drawn since destroy(): a menu's first frame starts its kept view

@@ -228,6 +228,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   int exitCode = 0;
   glm::mat4 lastView(0.0f);
   bool loadingShown = false;  // a frame drawn since the pending scene load began
+  bool keptDroppedForLoad = false;  // the kept pictures freed for the pending load
 
   // Shows the frame drawn last and books its time; true when the benchmark is done.
   auto present = [&]() -> bool {
@@ -336,6 +337,15 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     const bool loading = engine.scenes().loading();
     if (!loading) loadingShown = false;
     const bool holdForLoad = loading && loadingShown && !signals.mustDraw;
+    // The loading panel is on screen: the old scene's kept pictures (the window's
+    // size each) go now, before the new scene's meshes and textures arrive, so the
+    // two scenes' memory never adds up.
+    if (holdForLoad && !keptDroppedForLoad) {
+      frame.destroy();
+      renderer.dropKeptPicture();
+      keptDroppedForLoad = true;
+    }
+    if (!loading) keptDroppedForLoad = false;
     if (!holdForLoad && pacer.shouldDraw(engine, signals, frameStart) &&
         frame.draw(engine, renderer, ui, w, h, o.pace && !mustDraw && !shot.due(engine),
                    overlay.text(renderer, pacer.reason()), ctx.canShowRegions())) {

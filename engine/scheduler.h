@@ -41,6 +41,10 @@ class Scheduler {
   size_t pendingCount() const { return game_.size() + real_.size() + frame_.size(); }
   // Something waits on game time or on frames (a countdown, a routine at work).
   bool waitsOnGameOrFrames() const { return !game_.empty() || !frame_.empty(); }
+  // Something waits on frames, or on game time that comes within `seconds`.
+  bool waitsWithin(double seconds) const {
+    return !frame_.empty() || (!game_.empty() && game_.front().due - gameNow_ <= seconds);
+  }
 
   // Called by an awaiter from inside a running routine.
   void wait(Routine::Handle h, TimeBase base, double amount);

@@ -92,4 +92,27 @@ Damage changedArea(const std::vector<DrawnPiece>& before, const std::vector<Draw
   return changed;
 }
 
+size_t holdUnderCovers(const std::vector<DrawnPiece>& before, std::vector<DrawnPiece>& after,
+                       const std::vector<Cover>& covers) {
+  if (covers.empty()) return 0;
+  std::unordered_map<uint64_t, size_t> at;
+  at.reserve(before.size());
+  for (size_t i = 0; i < before.size(); ++i) at.emplace(before[i].key, i);
+  auto inside = [](const PixelRect& r, const PixelRect& c) { return !r.empty() && r.clipped(c) == r; };
+  size_t held = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    auto it = at.find(after[i].key);
+    if (it == at.end()) continue;
+    const DrawnPiece& b = before[it->second];
+    if (b.look == after[i].look && b.rect == after[i].rect) continue;
+    for (const Cover& c : covers)
+      if (c.by > i && inside(b.rect, c.rect) && inside(after[i].rect, c.rect)) {
+        after[i] = b;
+        ++held;
+        break;
+      }
+  }
+  return held;
+}
+
 }  // namespace sd

@@ -76,4 +76,20 @@ struct DrawnPiece {
 Damage changedArea(const std::vector<DrawnPiece>& before, const std::vector<DrawnPiece>& after,
                    const PixelRect& screen);
 
+// A rectangle hidden all over (at least nine tenths of what lies under it) by
+// the piece drawn at index `by` of a picture's list.
+struct Cover {
+  size_t by = 0;
+  PixelRect rect;
+};
+
+// Lets changes no one can quite see wait: each piece of `after` that is in
+// `before` too, changed its look or place, and lies (before and after) within a
+// cover drawn after it, gets its `before` entry back. changedArea(before, after)
+// then leaves it out, and the next comparison finds the change again. The button
+// pulsing faintly behind a nearly opaque panel is drawn with the panel's next
+// redraw instead of every frame. Returns how many pieces wait.
+size_t holdUnderCovers(const std::vector<DrawnPiece>& before, std::vector<DrawnPiece>& after,
+                       const std::vector<Cover>& covers);
+
 }  // namespace sd

@@ -30,6 +30,43 @@ TEST(ChangedArea, MarksWhatAppearedWentChangedOrMovedAndNothingElse) {
     EXPECT_EQ(changedArea(before, c.after, kScreen).bounds(), c.bounds) << c.what;
 }
 
+TEST(HoldUnderCovers, OnlyChangesWhollyUnderALaterPanelWait) {
+  // A button (key 2) under a panel (key 3) drawn after it, which hides the
+  // rectangle {10, 10, 90, 90}; a badge (key 4) drawn over the panel.
+  const std::vector<DrawnPiece> before = {
+      {1, 10, {0, 0, 5, 5}}, {2, 20, {40, 40, 60, 60}}, {3, 30, {10, 10, 90, 90}}, {4, 40, {45, 45, 55, 55}}};
+  const std::vector<Cover> panel = {{2, {10, 10, 90, 90}}};
+  struct Case {
+    const char* what;
+    std::vector<DrawnPiece> after;
+    std::vector<Cover> covers;
+    size_t held;
+    PixelRect drawnNow;
+  } cases[] = {
+      {"the button pulses under the panel",
+       {before[0], {2, 21, {38, 38, 62, 62}}, before[2], before[3]}, panel, 1, {}},
+      {"the badge over the panel pulses: drawn",
+       {before[0], before[1], before[2], {4, 41, {44, 44, 56, 56}}}, panel, 0, {44, 44, 56, 56}},
+      {"the button grows out from under the panel: drawn",
+       {before[0], {2, 21, {30, 30, 95, 95}}, before[2], before[3]}, panel, 0, {30, 30, 95, 95}},
+      {"a panel drawn under the button hides nothing of it",
+       {before[0], {2, 21, {38, 38, 62, 62}}, before[2], before[3]}, {{0, {10, 10, 90, 90}}}, 0, {38, 38, 62, 62}},
+      {"a button that appears under the panel: drawn",
+       {before[0], before[1], {5, 50, {20, 20, 30, 30}}, before[2], before[3]}, {{3, {10, 10, 90, 90}}}, 0,
+       {20, 20, 30, 30}},
+      {"no panel", {before[0], {2, 21, {38, 38, 62, 62}}, before[2], before[3]}, {}, 0, {38, 38, 62, 62}},
+  };
+  for (const Case& c : cases) {
+    std::vector<DrawnPiece> shown = c.after;
+    EXPECT_EQ(holdUnderCovers(before, shown, c.covers), c.held) << c.what;
+    EXPECT_EQ(changedArea(before, shown, kScreen).bounds(), c.drawnNow) << c.what;
+    // What waits is found again by the next comparison, against what was shown.
+    if (c.held > 0) {
+      EXPECT_EQ(changedArea(shown, c.after, kScreen).bounds(), (PixelRect{38, 38, 62, 62})) << c.what;
+    }
+  }
+}
+
 TEST(Damage, KeepsFarRectanglesApartAndMergesThoseCheaperTogether) {
   Damage d;
   d.add({0, 0, 10, 10});

@@ -19,12 +19,18 @@ bool FramePacer::shouldDraw(Engine& engine, const PaceSignals& s, double now) {
   stamp_ = stamp;
   seenStamp_ = true;
   const bool timeRuns = engine.clock().timeScale() > 0 && engine.clock().deltaTime() > 0;
+  // A routine or delayed call waiting on game time: the game is at work (a
+  // level's countdown with the camera and the car held), not left alone, when
+  // its next step comes soon. A call due in a few seconds (a menu that shows a
+  // panel again later) leaves a menu left alone at its processor share.
+  const bool timed = timeRuns && engine.scheduler().waitsOnGameOrFrames();
+  const bool busy = timeRuns && engine.scheduler().waitsWithin(busyWithin);
 
   reason_ = "";
   if (s.mustDraw) reason_ = "window";
   else if (now - lastInput_ < inputHold) reason_ = "input";
   else if (moved) reason_ = "moved";
-  else if (timeRuns && engine.scheduler().waitsOnGameOrFrames()) reason_ = "timed";
+  else if (timed) reason_ = "timed";
   if (*reason_ == 0 && s.viewPrint) {
     const uint64_t view = s.viewPrint();
     if (view != view_) reason_ = "view";
@@ -34,7 +40,8 @@ bool FramePacer::shouldDraw(Engine& engine, const PaceSignals& s, double now) {
   if (draw) lastDraw_ = now;
 
   const PhysicsStepper* physics = engine.physics();
-  const bool leftAlone = now - lastInput_ >= idleAfter && s.cameraStill && (!physics || physics->awakeBodies() == 0);
+  const bool leftAlone =
+      now - lastInput_ >= idleAfter && s.cameraStill && !busy && (!physics || physics->awakeBodies() == 0);
   if (!draw && now - lastDraw_ >= holdBeforeSlowing) interval_ = idleInterval;
   else if (leftAlone) interval_ = std::clamp(cpu_ / std::max(idleCpuShare, 0.01), activeInterval, idleInterval);
   else interval_ = activeInterval;

@@ -13,9 +13,10 @@
 //  - otherwise hold: the window keeps showing the last frame, and once nothing
 //    was drawn for a second the ticks slow to the idle rate.
 // While drawing, frames come at the active rate; with no input for a while, a
-// still camera and no body in motion (a menu left alone) at a lower rate chosen
-// so drawing takes about `idleCpuShare` of one core, but never below the idle
-// rate: what moves stays smooth.
+// still camera, no body in motion and no routine's step due within `busyWithin`
+// (a menu left alone, not a level's countdown) at a lower rate chosen so drawing takes about
+// `idleCpuShare` of one core, but never below the idle rate: what moves stays
+// smooth.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ class FramePacer {
   double idleAfter = 2.0;              // seconds without input before that
   double inputHold = 0.5;              // seconds input keeps frames coming
   double holdBeforeSlowing = 1.0;      // seconds without a frame before ticks slow
+  double busyWithin = 1.1;             // a routine's step due this soon: not left alone
 
   // After a tick at time `now` (seconds): true when this frame should be drawn.
   bool shouldDraw(Engine& engine, const PaceSignals& signals, double now);

@@ -37,6 +37,8 @@ void main() {
 
 }  // namespace
 
+PictureLayer::PictureLayer() : programs_(std::make_shared<Programs>()) {}
+
 PictureLayer::~PictureLayer() { destroy(); }
 
 void PictureLayer::freePicture() {
@@ -48,19 +50,32 @@ void PictureLayer::freePicture() {
 
 void PictureLayer::destroy() {
   freePicture();
-  program_.destroy();
-  over_.destroy();
+  programs_->layer.destroy();
+  programs_->over.destroy();
   if (vao_) glDeleteVertexArrays(1, &vao_);
   vao_ = 0;
 }
 
 bool PictureLayer::makeOver() {
-  if (over_.id()) return true;
+  ShaderProgram& over = programs_->over;
+  if (over.id()) return true;
   std::string error;
-  if (!over_.build("picture over", kVertex, kOverFragment, &error)) return false;
-  over_.use();
-  over_.set("uPicture", 0);
-  over_.set("uUnder", 1);
+  if (!over.build("picture over", kVertex, kOverFragment, &error)) return false;
+  over.use();
+  over.set("uPicture", 0);
+  over.set("uUnder", 1);
+  return true;
+}
+
+bool PictureLayer::makeLayerProgram(std::string* error) {
+  ShaderProgram& layer = programs_->layer;
+  if (!layer.id()) {
+    if (!layer.build("picture layer", kVertex, kFragment, error)) return false;
+    layer.use();
+    layer.set("uPicture", 0);
+    glUseProgram(0);
+  }
+  if (!vao_) glGenVertexArrays(1, &vao_);
   return true;
 }
 
@@ -85,7 +100,7 @@ void PictureLayer::warmUp(uint32_t output) {
     glScissor(0, 0, 0, 0);
     if (over) {
       glDisable(GL_BLEND);
-      over_.use();
+      programs_->over.use();
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, color_);
       drawPicture();
@@ -119,13 +134,7 @@ bool PictureLayer::make(int width, int height, bool& fresh, std::string* error) 
     if (error) *error = "empty picture";
     return false;
   }
-  if (!program_.id()) {
-    if (!program_.build("picture layer", kVertex, kFragment, error)) return false;
-    program_.use();
-    program_.set("uPicture", 0);
-    glUseProgram(0);
-    glGenVertexArrays(1, &vao_);
-  }
+  if (!makeLayerProgram(error)) return false;
   if (!fbo_ || w_ != width || h_ != height) {
     fresh = true;
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
@@ -166,7 +175,7 @@ void PictureLayer::composeOver(uint32_t framebuffer, uint32_t under, const Pixel
   glDisable(GL_BLEND);
   glEnable(GL_SCISSOR_TEST);
   glScissor(rect.x0, rect.y0, rect.width(), rect.height());
-  over_.use();
+  programs_->over.use();
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, under);
   drawPicture();
@@ -188,7 +197,8 @@ void PictureLayer::drawPicture() {
 void PictureLayer::drawBlended() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  program_.use();
+  if (!makeLayerProgram(nullptr)) return;  // freed by a layer sharing it
+  programs_->layer.use();
   drawPicture();
   glDisable(GL_BLEND);
 }

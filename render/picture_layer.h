@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "render/damage.h"
@@ -20,7 +21,7 @@ namespace sd {
 
 class PictureLayer {
  public:
-  PictureLayer() = default;
+  PictureLayer();
   ~PictureLayer();
   PictureLayer(const PictureLayer&) = delete;
   PictureLayer& operator=(const PictureLayer&) = delete;
@@ -40,6 +41,10 @@ class PictureLayer {
   // `under` there and compose() would show.
   void composeOver(uint32_t framebuffer, uint32_t under, const PixelRect& rect);
   bool empty() const { return fbo_ == 0; }
+  // Draws with `other`'s two programs from now on instead of programs of its own:
+  // the driver keeps most of a megabyte for each program, and every layer's are
+  // the same. Either layer's destroy() frees them; the next use makes them again.
+  void shareProgramsWith(PictureLayer& other) { programs_ = other.programs_; }
   // Makes both programs and has the driver ready their code for `output` and for
   // a picture like this one, drawing nothing, so that the first picture laid over
   // a standing view costs no more than the next. Keeps no picture.
@@ -52,7 +57,11 @@ class PictureLayer {
   bool makeOver();
   void freePicture();
   bool make(int width, int height, bool& fresh, std::string* error);
-  ShaderProgram program_, over_;
+  struct Programs {
+    ShaderProgram layer, over;
+  };
+  bool makeLayerProgram(std::string* error);
+  std::shared_ptr<Programs> programs_;
   uint32_t fbo_ = 0, color_ = 0, vao_ = 0;
   int w_ = 0, h_ = 0;
 };

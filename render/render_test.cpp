@@ -19,7 +19,9 @@
 #include "render/driver_memory.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
+#include "render/mip_chain.h"
 #include "render/offscreen.h"
+#include "render/picture_layer.h"
 #include "render/screenshot.h"
 
 namespace sd {
@@ -402,6 +404,53 @@ TEST_F(RenderTest, AKeptViewRedrawnWhereThingsMovedMatchesAWholeDrawing) {
   // A camera that moves is no standing view.
   camera->transform().setPosition({0, 3.2f, -4});
   EXPECT_FALSE(renderer.viewStands(*e, W, H));
+}
+
+// Icons' mipmaps are made on the processor; they must be the driver's own, texel
+// for texel, or every icon drawn small would change.
+TEST_F(RenderTest, MipmapsMadeLikeTheDriversMatchItsOwn) {
+  const int n = 16;
+  std::vector<uint8_t> px(n * n * 4);
+  uint32_t seed = 7;
+  for (uint8_t& b : px) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  const MipChain chain(n, n, px.data(), MipChain::Filter::AsDriver);
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  ASSERT_EQ(chain.levels.size(), 5u);
+  for (size_t level = 1; level < chain.levels.size(); ++level) {
+    std::vector<uint8_t> driver(chain.levels[level].size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, GL_UNSIGNED_BYTE, driver.data());
+    EXPECT_EQ(driver, chain.levels[level]) << "level " << level;
+  }
+  glDeleteTextures(1, &tex);
+}
+
+// Layers draw with one shared pair of programs; freeing them with one layer must
+// not leave another's kept picture undrawable.
+TEST_F(RenderTest, PictureLayersSharingProgramsStillDrawWhenOneIsFreed) {
+  PictureLayer a, b;
+  b.shareProgramsWith(a);
+  for (PictureLayer* keep : {&a, &b}) {
+    PictureLayer& gone = keep == &a ? b : a;
+    ASSERT_TRUE(gone.begin(W, H));
+    ASSERT_TRUE(keep->begin(W, H));
+    glClearColor(0, 1, 0, 1);  // opaque green, premultiplied
+    glClear(GL_COLOR_BUFFER_BIT);
+    gone.destroy();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, W, H);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    keep->compose(0);
+    pixels = readPixels(W, H);
+    EXPECT_TRUE(near(at(W / 2, H / 2), {0, 255, 0}, 2)) << (keep == &a ? "a" : "b");
+    keep->destroy();
+  }
 }
 
 TEST_F(RenderTest, MinimapCameraRendersIntoANamedTexture) {

@@ -25,6 +25,7 @@
 #include "engine/gfx/water_surface.h"
 #include "render/damage.h"
 #include "render/gl.h"
+#include "render/mip_chain.h"
 #include "render/shader.h"
 #include "render/shaders.h"
 #include "render/ui/texture_source.h"
@@ -143,33 +144,6 @@ struct View {
 
 // An RGBA8 image and its mipmap levels down to 1x1, each a 2x2 box filter of the
 // one above (an odd last row or column is used twice).
-struct MipChain {
-  std::vector<std::vector<uint8_t>> levels;
-  std::vector<glm::ivec2> sizes;
-  MipChain() = default;
-  MipChain(int w, int h, const uint8_t* rgba) {
-    levels.emplace_back(rgba, rgba + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    sizes.emplace_back(w, h);
-    while (w > 1 || h > 1) {
-      const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
-      const std::vector<uint8_t>& src = levels.back();
-      std::vector<uint8_t> dst(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
-      for (int y = 0; y < nh; ++y)
-        for (int x = 0; x < nw; ++x) {
-          const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-          const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
-          auto at = [&](int sx, int sy, int c) { return src[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4 + static_cast<size_t>(c)]; };
-          for (int c = 0; c < 4; ++c)
-            dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
-                static_cast<uint8_t>((at(x0, y0, c) + at(x1, y0, c) + at(x0, y1, c) + at(x1, y1, c) + 2) / 4);
-        }
-      levels.push_back(std::move(dst));
-      sizes.emplace_back(nw, nh);
-      w = nw;
-      h = nh;
-    }
-  }
-};
 
 }  // namespace
 
@@ -179,6 +153,7 @@ struct Renderer::Impl {
   // [shading][exponential fog]; built on first use (prepare() asks for what a scene needs).
   ShaderProgram lit[kShadings][2];
   bool litFailed[kShadings][2] = {};
+  bool waterFailed[2] = {};
   ShaderProgram shadow, sky, sunGlow, particle;
   ShaderProgram water[2];  // without, with the sun's glint
   GLuint skyVao = 0, skyVbo = 0, skyEbo = 0, sunVao = 0, sunVbo = 0;
@@ -922,8 +897,11 @@ struct Renderer::Impl {
   bool shadowKept = false;
   float shadowRadius = 0;
   Damage hiddenDamage;  // changed under a panel, not drawn yet
-  unsigned hiddenFrames = 0;
   std::vector<DrawnPiece> keptPieces, keptShadowPieces, pieces, shadowPieces;
+  // Frames render() drew straight into the output in a row: after a few seconds
+  // of a moving view the kept picture is let go (see Renderer::dropKeptPicture).
+  int straightFrames = 0;
+  static constexpr int kDropKeptAfter = 120;
 
   // Every object of the view as a piece: its rectangle on screen and, when it
   // casts a shadow, the rectangle its shadow can fall in (down to the lowest
@@ -1114,8 +1092,26 @@ struct Renderer::Impl {
     glDisable(GL_BLEND);
   }
 
-  ShaderProgram& useWater(bool glint, const View& v, const RenderSettings& rs, const Light* sun) {
+  // Built when a scene first has water: most levels have none, and the driver
+  // keeps most of a megabyte for each program.
+  ShaderProgram* waterProgram(bool glint) {
     ShaderProgram& p = water[glint ? 1 : 0];
+    if (p.id()) return &p;
+    if (waterFailed[glint ? 1 : 0]) return nullptr;
+    std::string err;
+    const std::string fs = glint ? shaders::withDefines(shaders::kWaterFragment, {"GLINT"}) : shaders::kWaterFragment;
+    if (!p.build("water", shaders::kWaterVertex, fs.c_str(), &err)) {
+      waterFailed[glint ? 1 : 0] = true;
+      logError("the water shader does not build: " + err);
+      return nullptr;
+    }
+    return &p;
+  }
+
+  ShaderProgram* useWater(bool glint, const View& v, const RenderSettings& rs, const Light* sun) {
+    ShaderProgram* w = waterProgram(glint);
+    if (!w) return nullptr;
+    ShaderProgram& p = *w;
     p.use();
     p.set("uViewProj", v.viewProj);
     p.set("uTime", static_cast<float>(engine ? engine->clock().time() : 0.0));
@@ -1124,7 +1120,7 @@ struct Renderer::Impl {
     // The water has only the linear form: exponential squared fog is rare, and a
     // ramp from the camera to where that fog is nine tenths thick looks alike.
     if (rs.fog && rs.fogDensity > 0) p.set("uFog", glm::vec3(rs.fogDensity / 1.5f, 0.0f, 1.0f));
-    return p;
+    return &p;
   }
 
   // Whether the sun's glint on a surface of this up direction can show in the
@@ -1147,7 +1143,9 @@ struct Renderer::Impl {
     for (WaterSurface* w : all) {
       const GpuMesh& g = waterGrid(w->resolution);
       const glm::mat4 model = w->transform().worldMatrix();
-      ShaderProgram& p = useWater(glintInView(v, glm::normalize(glm::vec3(model[1])), sun), v, rs, sun);
+      ShaderProgram* program = useWater(glintInView(v, glm::normalize(glm::vec3(model[1])), sun), v, rs, sun);
+      if (!program) continue;
+      ShaderProgram& p = *program;
       float k = 6.2831853f / std::max(w->waveLength, 0.1f);
       p.set("uModel", model);
       p.set("uSize", w->size);
@@ -1281,7 +1279,7 @@ struct Renderer::Impl {
       if (anyWater) {
         stateWater();
         for (bool glint : {false, true}) {
-          useWater(glint, v, rs, sun);
+          if (!useWater(glint, v, rs, sun)) continue;
           glBindVertexArray(waterGrid(1).vao);
           glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
         }
@@ -1365,9 +1363,6 @@ bool Renderer::init(const RendererOptions& options, std::string* error) {
   if (!d.shadow.build("shadow", shaders::kShadowVertex, shaders::kShadowFragment, &err) ||
       !d.sky.build("sky", shaders::kSkyVertex, shaders::kSkyFragment, &err) ||
       !d.sunGlow.build("sun", shaders::kSunVertex, shaders::kSunFragment, &err) ||
-      !d.water[0].build("water", shaders::kWaterVertex, shaders::kWaterFragment, &err) ||
-      !d.water[1].build("water", shaders::kWaterVertex, shaders::withDefines(shaders::kWaterFragment, {"GLINT"}).c_str(),
-                        &err) ||
       !d.particle.build("particle", shaders::kParticleVertex, shaders::kParticleFragment, &err)) {
     if (error) *error = err;
     return false;
@@ -1500,7 +1495,7 @@ void Renderer::prepare(World& world) {
   // The last scene's kept picture (a menu's standing view) is of no use to this
   // one: made again, at the window's size, when a view stands still. A pixel of
   // the same formats stands in for it meanwhile.
-  Impl::freeTarget(d.scene);
+  dropKeptPicture();
   RenderTarget keptLike;
   const GLuint like = Impl::makeTarget(keptLike, 2, 2) ? keptLike.fbo : 0;
   d.warmUp(world, output, like);
@@ -1568,6 +1563,17 @@ bool Renderer::viewStands(Engine& engine, int width, int height) {
          d.lastBase;
 }
 
+void Renderer::dropKeptPicture() {
+  Impl& d = *impl_;
+  Impl::freeTarget(d.scene);
+  d.keptBase = d.lastBase = 0;
+  d.lastPicture = d.lastPrint = 0;
+  d.shadowKept = false;
+  d.keptPieces.clear();
+  d.keptShadowPieces.clear();
+  d.straightFrames = 0;
+}
+
 uint32_t Renderer::keptFramebuffer() const {
   return impl_->keptBase ? impl_->scene.fbo : 0;
 }
@@ -1587,6 +1593,7 @@ Damage Renderer::renderKept(Engine& engine, int width, int height,
   const Light* sun = Light::sun();
   Camera* cam = Camera::main();
   d.lastPicture = 0;  // `scene` is this picture now
+  d.straightFrames = 0;
   if (!Impl::makeTarget(d.scene, width, height)) {
     logError("the 3D view's offscreen picture is incomplete");
     d.keptBase = d.lastBase = 0;
@@ -1616,8 +1623,8 @@ Damage Renderer::renderKept(Engine& engine, int width, int height,
     whole = true;
     dirty = Damage(all);
   }
-  // What lies under a nearly opaque panel waits, and is drawn with every fourth
-  // frame (or as soon as it is no longer under one).
+  // What lies under a nearly opaque panel waits, and is drawn when the caller
+  // says so (or as soon as it is no longer under one).
   if (whole) {
     d.hiddenDamage = Damage();
   } else {
@@ -1625,12 +1632,11 @@ Damage Renderer::renderKept(Engine& engine, int width, int height,
     Damage waiting = d.hiddenDamage;
     waiting.add(dirty);
     d.hiddenDamage = Damage();
-    const bool due = ++d.hiddenFrames % 4 == 0;
     std::vector<PixelRect> open, next;
     for (const PixelRect& r : waiting.rects()) {
       // The parts of r outside every panel are drawn now; r waits as a whole.
       open.assign(1, r);
-      if (!due && hidden)
+      if (hidden)
         for (const PixelRect& h : *hidden) {
           next.clear();
           for (const PixelRect& o : open) Impl::subtract(o, h, next);
@@ -1722,6 +1728,8 @@ void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffe
   d.keptBase = 0;  // the picture and the shadow map are drawn anew here
   d.shadowKept = false;
   const bool offscreen = scaled || still;
+  d.straightFrames = offscreen ? 0 : d.straightFrames + 1;
+  if (d.straightFrames >= Impl::kDropKeptAfter && d.scene.fbo) Impl::freeTarget(d.scene);  // keptBase is 0 here
   int vw = width, vh = height;
   GLuint target = framebuffer;
   if (offscreen) {

@@ -95,13 +95,19 @@ class Renderer {
   // the whole picture when the camera, the sun, the settings or the size changed
   // or most of it moved. Meant for a view that stands (viewStands()).
   // A change that lies wholly inside one of the rectangles `hidden` (under a
-  // nearly opaque panel) is drawn only with every fourth frame.
+  // nearly opaque panel) waits; the parts of it outside them are drawn now.
+  // Without `hidden`, everything waiting is drawn (the caller decides how often:
+  // the window does every eighth frame).
   Damage renderKept(Engine& engine, int width, int height,
                     const std::vector<PixelRect>* hidden = nullptr);
   // The kept picture's framebuffer after renderKept() (0: none; render() draws
   // over it).
   uint32_t keptFramebuffer() const;
   uint32_t keptTexture() const;  // its colour texture
+  // Frees the kept picture of the 3D view (a colour and a depth buffer the size
+  // of the window); the next frame that keeps the view draws it whole again.
+  // render() also lets it go by itself once the view has moved for a while.
+  void dropKeptPicture();
   // True when the camera, the sun and the settings are those of the last frame
   // drawn (either way), at full resolution and with no view drawn into a render
   // target: renderKept() redraws only what moves. Costs no walk over the renderers.

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include "engine/hash.h"
+#include "render/ui/ui_draw.h"
 
 namespace sd {
 
@@ -62,7 +62,7 @@ void redrawUi(const PixelRect* clip) {
   ImDrawData* dd = ImGui::GetDrawData();
   if (!dd || !dd->Valid) return;
   if (!clip) {
-    ImGui_ImplOpenGL3_RenderDrawData(dd);
+    renderUiDrawData(dd);
     return;
   }
   // Every command's clip rectangle narrowed to `clip` (in display units, origin
@@ -81,7 +81,7 @@ void redrawUi(const PixelRect* clip) {
       cmd.ClipRect = ImVec4(std::max(cmd.ClipRect.x, c.x), std::max(cmd.ClipRect.y, c.y),
                             std::min(cmd.ClipRect.z, c.z), std::min(cmd.ClipRect.w, c.w));
     }
-  ImGui_ImplOpenGL3_RenderDrawData(dd);
+  renderUiDrawData(dd);
   size_t k = 0;
   for (int i = 0; i < dd->CmdListsCount; ++i)
     for (ImDrawCmd& cmd : dd->CmdLists[i]->CmdBuffer) cmd.ClipRect = saved[k++];
@@ -137,26 +137,27 @@ void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
   one.CmdListsCount = 1;
   one.TotalIdxCount = part.IdxBuffer.Size;
   one.TotalVtxCount = part.VtxBuffer.Size;
-  if (part.IdxBuffer.Size > 0) ImGui_ImplOpenGL3_RenderDrawData(&one);
+  if (part.IdxBuffer.Size > 0) renderUiDrawData(&one);
   part.VtxBuffer.Data = nullptr;  // borrowed
   part.VtxBuffer.Size = part.VtxBuffer.Capacity = 0;
 }
 
-std::vector<PixelRect> uiCover(const std::vector<UiSpan>& spans) {
-  std::vector<PixelRect> out;
+std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
+  std::vector<Cover> out;
   if (!ImGui::GetCurrentContext()) return out;
   ImDrawData* dd = ImGui::GetDrawData();
   if (!dd || !dd->Valid) return out;
   const ImVec2 s = dd->FramebufferScale;
   const float fbh = dd->DisplaySize.y * s.y;
-  for (const UiSpan& sp : spans) {
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const UiSpan& sp = spans[i];
     if (sp.cover[0] >= sp.cover[2] || sp.cover[1] >= sp.cover[3]) continue;
     // Inward to whole pixels: only what is covered all over.
     const PixelRect r{static_cast<int>(std::ceil((sp.cover[0] - dd->DisplayPos.x) * s.x)),
                       static_cast<int>(std::ceil(fbh - (sp.cover[3] - dd->DisplayPos.y) * s.y)),
                       static_cast<int>(std::floor((sp.cover[2] - dd->DisplayPos.x) * s.x)),
                       static_cast<int>(std::floor(fbh - (sp.cover[1] - dd->DisplayPos.y) * s.y))};
-    if (r.area() >= 64 * 64) out.push_back(r);
+    if (r.area() >= 64 * 64) out.push_back({i, r});
   }
   return out;
 }

@@ -18,7 +18,7 @@ uint64_t uiDrawFingerprint();
 // pixels (overlaps counted each time): about what drawing it costs a rasteriser.
 double uiDrawArea();
 // Draws the last rendered draw data again into the bound framebuffer, through
-// ImGui's OpenGL 3 backend; with `clip`, only those framebuffer pixels (origin at
+// the UI's own drawing (ui/ui_draw.h); with `clip`, only those framebuffer pixels (origin at
 // the bottom left, as GL counts them). No-op when there is none.
 void redrawUi(const PixelRect* clip = nullptr);
 // Draws again, clipped to `clip`, only the widgets of the last rendered draw
@@ -33,7 +33,8 @@ void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
 // overlay): then only a whole redraw is right.
 bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out);
 // The rectangles (framebuffer pixels, origin at the bottom left) the widgets of
-// `spans` hide at least nine tenths of what lies under (see UiSpan::cover).
-std::vector<PixelRect> uiCover(const std::vector<UiSpan>& spans);
+// `spans` hide at least nine tenths of what lies under (see UiSpan::cover), each
+// with the index of the span that hides it.
+std::vector<Cover> uiCover(const std::vector<UiSpan>& spans);
 
 }  // namespace sd

@@ -1,6 +1,7 @@
 // Computer cars that touch, in a real race: a car thrown against another, into
 // the barrier or onto its side gets going again by driving, and so does the car
-// it hit; only a car left on its roof is put back on the road.
+// it hit; only a car left on its roof is put back on the road. A car hit hard
+// from the side, or thrown sideways into the barrier, stays on its wheels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/physics/rigid_body.h"
+#include "platform/racing/race.h"
 #include "engine/testing/testing.h"
 #include "engine/value.h"
 #include "game/frontend/selection.h"
@@ -61,10 +63,10 @@ void place(GameObject& car, const TrackLine& line, const TrackPlace& at, float l
   body.setAngularVelocity({0, 0, 0});
 }
 
-TEST_P(ComputerCarsInContact, OnlyACarOnItsRoofIsPutBack) {
-  const Shove s = GetParam();
-  testing::TestEngine eng(3);
-  PlayerSelectionFields::selectedPlayerIndex = 2;
+// A Circuit race on track 0 with the autopilot and three computer drivers,
+// `settle` seconds after the green light.
+RaceManager* startRace(testing::TestEngine& eng, int vehicle, double settle) {
+  PlayerSelectionFields::selectedPlayerIndex = vehicle;
   MainMenuSelection::levelIndex = 0;
   eng->store().setInt("TrackIndex", 0);
   eng->store().setString("RaceType", "Circuit");
@@ -74,11 +76,19 @@ TEST_P(ComputerCarsInContact, OnlyACarOnItsRoofIsPutBack) {
   eng->scenes().loadNow("MultiplayerScene");
   eng.frames(2);
   RaceManager* rm = raceManager(*eng);
-  const RaceTrack* track = activeTrack(*eng);
-  ASSERT_TRUE(rm && rm->race() && track);
-  const TrackLine line(track->centreLine);
+  if (!rm || !rm->race()) return nullptr;
   for (int i = 0; i < 20 * 60 && rm->race()->phase() != RacePhase::Racing; ++i) eng.frames(1);
-  eng.run(6);
+  eng.run(settle);
+  return rm;
+}
+
+TEST_P(ComputerCarsInContact, OnlyACarOnItsRoofIsPutBack) {
+  const Shove s = GetParam();
+  testing::TestEngine eng(3);
+  RaceManager* rm = startRace(eng, 2, 6);
+  const RaceTrack* track = activeTrack(*eng);
+  ASSERT_TRUE(rm && track);
+  const TrackLine line(track->centreLine);
 
   // Two computer cars: the shoved one and the one that touches it.
   const int player = rm->race()->playerIndex();
@@ -120,6 +130,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Shove{"OnItsSideAtTheWall", 6.5f, 0, 0, 90, 3.5f, false},
                       Shove{"OnItsRoof", 0, 0, 0, 180, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A computer car hit from the side by another, or thrown sideways into the
+// barrier: both may spin and slide, neither goes over onto its side.
+struct SideHit {
+  const char* name;
+  int vehicle;      // the kind of car the race is run in (0 light, 1 heavy, 2 sport)
+  float speed;      // m/s the hitting car comes in at, square to the hit one
+  float wallSpeed;  // m/s the hit car itself is thrown sideways, towards the right barrier
+  float lateral;    // m right of the centre line the hit car is put
+};
+
+class ComputerCarHitFromTheSide : public ::testing::TestWithParam<SideHit> {};
+
+TEST_P(ComputerCarHitFromTheSide, StaysOnItsWheels) {
+  const SideHit s = GetParam();
+  testing::TestEngine eng(5);
+  RaceManager* rm = startRace(eng, s.vehicle, 4);
+  const RaceTrack* track = activeTrack(*eng);
+  ASSERT_TRUE(rm && track);
+  const TrackLine line(track->centreLine);
+  const int player = rm->race()->playerIndex();
+  std::vector<int> computers;
+  for (int i = 0; i < rm->carCount(); ++i)
+    if (i != player) computers.push_back(i);
+  ASSERT_GE(computers.size(), 2u);
+  GameObject& hit = *rm->carObject(computers[0]);
+  GameObject& hitter = *rm->carObject(computers[1]);
+  const TrackPlace at = rm->race()->cars()[computers[0]].place;
+  const glm::vec3 right = line.ahead(at, 0, 1) - line.ahead(at, 0, 0);
+  place(hit, line, at, s.lateral, 0, 0, 6, right * s.wallSpeed);
+  if (s.speed > 0) place(hitter, line, at, s.lateral - 5.5f, 90, 0, s.speed, glm::vec3(0));
+
+  float lowest[2] = {1, 1};
+  for (int f = 0; f < 4 * 60; ++f) {
+    eng.frames(1);
+    lowest[0] = std::min(lowest[0], hit.transform().up().y);
+    lowest[1] = std::min(lowest[1], hitter.transform().up().y);
+  }
+  EXPECT_GT(lowest[0], 0.6f) << "the car hit went over";
+  if (s.speed > 0) {
+    EXPECT_GT(lowest[1], 0.6f) << "the car that hit it went over";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MultiplayerScene, ComputerCarHitFromTheSide,
+                         ::testing::Values(SideHit{"LightCarsAt20", 0, 20, 0, 0},
+                                           SideHit{"HeavyCarsAt14", 1, 14, 0, 0},
+                                           SideHit{"SportCarsAt18", 2, 18, 0, 0},
+                                           SideHit{"LightCarIntoTheBarrierAt18", 0, 0, 18, 3},
+                                           SideHit{"SportCarIntoTheBarrierAt20", 2, 0, 20, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sd

@@ -1,4 +1,9 @@
-// A sound the mixer plays: mono float samples at 44100 Hz, with a name.
+// A sound the mixer plays: mono samples at 44100 Hz, with a name.
+//
+// Clips are made from float samples (-1..1) and kept as 16-bit ones, half the
+// memory of floats (a song is several seconds long); the mixer turns them back
+// into floats as it plays. A sample comes back within half a 16-bit step of the
+// float it was made from.
 //
 // Clips are named assets (Assets::get().find<AudioClip>("beep")); the audio
 // module's provider synthesises them from the recipes in synth.h, so scene
@@ -17,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +35,8 @@ namespace sd {
 class AudioClip {
  public:
   static constexpr int kSampleRate = 44100;
+  // Full scale of a stored sample: 1.0 is kept as 32767.
+  static constexpr float kFullScale = 32767.0f;
   using Renderer = std::function<std::vector<float>()>;
 
   // A clip with its samples. loopEnd < 0 means the end of the clip; loop
@@ -46,7 +54,7 @@ class AudioClip {
 
   const std::string& name() const { return name_; }
   int sampleRate() const { return kSampleRate; }
-  // Length in frames (one float per frame) and in seconds; known before a render.
+  // Length in frames (one sample per frame) and in seconds; known before a render.
   int frames() const { return frames_; }
   double length() const { return static_cast<double>(frames_) / kSampleRate; }
   bool loopable() const { return loopable_; }
@@ -55,10 +63,11 @@ class AudioClip {
 
   // True once the samples exist (always true for clips made with samples).
   bool ready() const { return ready_.load(std::memory_order_acquire); }
-  // The samples, rendering them first if needed (blocks until done).
-  const std::vector<float>& samples() const;
-  // The samples if ready, else nullptr; never blocks (the mixer's accessor).
-  const float* data() const { return ready() ? samples_.data() : nullptr; }
+  // The samples as floats, rendering them first if needed (blocks until done).
+  std::vector<float> samples() const;
+  // The stored samples if ready, else nullptr; never blocks (the mixer's
+  // accessor). Sample i is data()[i] / kFullScale.
+  const int16_t* data() const { return ready() ? pcm_.data() : nullptr; }
   // Starts rendering on a worker thread, once; does nothing when ready.
   void prepareAsync() const;
   // Largest absolute sample (renders if needed).
@@ -66,13 +75,15 @@ class AudioClip {
 
  private:
   void render() const;
+  // Renders if needed, once, on the calling thread.
+  void ensureRendered() const;
 
   std::string name_;
   int frames_ = 0;
   bool loopable_ = false;
   int loopStart_ = 0, loopEnd_ = 0;
   Renderer renderer_;
-  mutable std::vector<float> samples_;
+  mutable std::vector<int16_t> pcm_;
   mutable std::atomic<bool> ready_{false};
   mutable std::once_flag once_;
   mutable std::mutex workerMutex_;

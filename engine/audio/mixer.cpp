@@ -208,7 +208,7 @@ void Mixer::setListenerVolume(float v) {
 
 void Mixer::mixVoice(Voice& v, float* out, int frames) {
   const AudioClip& c = *v.clip;
-  const float* s = c.data();
+  const int16_t* s = c.data();
   if (!s) {  // a lazy clip still rendering: wait at the start, unheard
     if (v.state == State::Releasing) v.state = State::Ended;
     return;
@@ -232,8 +232,8 @@ void Mixer::mixVoice(Voice& v, float* out, int frames) {
     float f = static_cast<float>(v.pos - i0);
     int i1 = i0 + 1;
     if (v.settings.loop && i1 >= c.loopEnd()) i1 = c.loopStart();
-    float a = s[i0], b = i1 < n ? s[i1] : 0.0f;
-    float x = a + (b - a) * f;
+    const float a = s[i0], b = i1 < n ? s[i1] : 0.0f;
+    const float x = (a + (b - a) * f) * (1.0f / AudioClip::kFullScale);
     out[2 * i] += x * v.gainL;
     out[2 * i + 1] += x * v.gainR;
     if (!move(v, step)) {

@@ -15,6 +15,8 @@ namespace sd {
 namespace {
 
 constexpr double kRate = Mixer::kSampleRate;
+// Clips hold 16-bit samples: what comes back is within half a step of what went in.
+constexpr float kHalfStep = 0.5f / AudioClip::kFullScale + 1e-7f;
 
 struct Stereo {
   std::vector<float> l, r;
@@ -165,7 +167,28 @@ TEST_F(MixerTest, LoopingVoicePlaysPastTheEndAndWrapsInItsLoopRange) {
     EXPECT_GE(rr.l[i], 20 / 200.0f - 1e-6f) << i;
     EXPECT_LT(rr.l[i], 60 / 200.0f) << i;
   }
-  EXPECT_FLOAT_EQ(rr.l[100], 20 / 200.0f) << "frame 60 wraps to the loop start";
+  EXPECT_NEAR(rr.l[100], 20 / 200.0f, kHalfStep) << "frame 60 wraps to the loop start";
+}
+
+TEST_F(MixerTest, PlaysTheSamplesItWasGivenWithinSixteenBitRounding) {
+  // Full scale both ways, the smallest steps, values between steps, and what a
+  // clip cannot hold (beyond full scale, not a number).
+  const std::vector<float> given = {0.0f, 1.0f, -1.0f, 0.5f, -0.25f, 1.0f / 32767, 0.3f / 32767, 0.123456f,
+                                    -0.876543f, 1.5f, -2.0f, std::numeric_limits<float>::quiet_NaN()};
+  const std::vector<float> expected = {0.0f, 1.0f, -1.0f, 0.5f, -0.25f, 1.0f / 32767, 0.0f, 0.123456f,
+                                       -0.876543f, 1.0f, -1.0f, 0.0f};
+  auto c = std::make_shared<AudioClip>("given", given);
+  const std::vector<float> back = c->samples();
+  ASSERT_EQ(back.size(), given.size());
+  // At half volume the mix stays under the limiter's knee: it shows the samples themselves.
+  mixer.play(c, VoiceSettings{.volume = 0.5f});
+  Stereo out = render(mixer, static_cast<double>(given.size()) / kRate);
+  for (size_t i = 0; i < given.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(back[i], expected[i], kHalfStep);
+    EXPECT_NEAR(out.l[i], 0.5f * expected[i], kHalfStep);
+    EXPECT_EQ(out.l[i], out.r[i]);
+  }
 }
 
 TEST_F(MixerTest, StopFadesOutInAFewMillisecondsAndFreesTheVoice) {
@@ -241,7 +264,7 @@ TEST_F(MixerTest, LazyClipWaitsSilentlyAtItsStartUntilRendered) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(c->ready());
   Span s = span(render(mixer, 0.2).l);
-  EXPECT_NEAR(s.peak, 0.25f, 1e-6);
+  EXPECT_NEAR(s.peak, 0.25f, kHalfStep);
   EXPECT_NEAR(s.seconds(), 0.1, 0.001) << "played whole, from the start";
 }
 

@@ -712,71 +712,98 @@ std::vector<float> renderDrum(int kind) {
 
 std::vector<float> music(const Song& s, int n) {
   const int sf = stepFrames(s);
-  std::vector<float> bass(n, 0.0f), lead(n, 0.0f), arp(n, 0.0f), drums(n, 0.0f);
+  // The layers are made one at a time and added to the mix as each is done (drums,
+  // bass, lead, arpeggio): a song is seconds long, and so is each layer.
+  std::vector<float> out(n, 0.0f);
+
+  // Drums: one rendered hit of each kind, placed by the patterns.
+  {
+    const std::vector<float> kick = renderDrum(0), snare = renderDrum(1), hat = renderDrum(2);
+    for (int bar = 0; bar < s.bars; ++bar) {
+      const char* sn = bar == s.bars - 1 ? s.snareFill : s.snare;
+      for (int i = 0; i < 16; ++i) {
+        int at = (bar * 16 + i) * sf;
+        if (s.kick[i] == 'x') addWrapped(out, kick, at, 0.7f);
+        if (sn[i] == 'x') addWrapped(out, snare, at, 0.4f);
+        if (s.hat[i] == 'x') addWrapped(out, hat, at, i % 4 == 0 ? 0.16f : 0.11f);
+      }
+    }
+  }
 
   // Bass: triangle with a little filtered square for presence.
-  for (int bar = 0; bar < s.bars; ++bar) {
-    int root = s.key - 24 + scaleSemis(s, s.chords[bar]);
-    if (root > s.key - 17) root -= 12;
-    for (int i = 0; i < 16; ++i) {
-      char c = s.bass[i];
-      if (c != 'R' && c != 'O' && c != 'F') continue;
-      int semis = c == 'O' ? 12 : c == 'F' ? 7 : 0;
-      double hz = midiHz(root + semis);
-      int len = static_cast<int>(heldSteps(s.bass, i) * sf * 0.85);
-      int rel = frames(0.015);
-      std::vector<float> note(len + rel);
-      Osc o;
-      OnePole lp(800);
-      for (int j = 0; j < len + rel; ++j) {
-        float ph = o.step(hz);
-        float env = attack(timeOf(j), 0.003) * (j < len ? 1.0f : 1.0f - float(j - len) / rel);
-        note[j] = env * (tri(ph) + 0.25f * lp.run(pulse(ph, o.dt, 0.5f)));
+  {
+    std::vector<float> bass(n, 0.0f);
+    for (int bar = 0; bar < s.bars; ++bar) {
+      int root = s.key - 24 + scaleSemis(s, s.chords[bar]);
+      if (root > s.key - 17) root -= 12;
+      for (int i = 0; i < 16; ++i) {
+        char c = s.bass[i];
+        if (c != 'R' && c != 'O' && c != 'F') continue;
+        int semis = c == 'O' ? 12 : c == 'F' ? 7 : 0;
+        double hz = midiHz(root + semis);
+        int len = static_cast<int>(heldSteps(s.bass, i) * sf * 0.85);
+        int rel = frames(0.015);
+        std::vector<float> note(len + rel);
+        Osc o;
+        OnePole lp(800);
+        for (int j = 0; j < len + rel; ++j) {
+          float ph = o.step(hz);
+          float env = attack(timeOf(j), 0.003) * (j < len ? 1.0f : 1.0f - float(j - len) / rel);
+          note[j] = env * (tri(ph) + 0.25f * lp.run(pulse(ph, o.dt, 0.5f)));
+        }
+        addWrapped(bass, note, (bar * 16 + i) * sf, 1.0f);
       }
-      addWrapped(bass, note, (bar * 16 + i) * sf, 1.0f);
     }
+    scaleRms(bass, 0.16f);
+    addInto(out, bass);
   }
 
   // Lead: phrases A B A C (or A C for four bars), last one ending home.
-  std::vector<MusicNote> notes;
-  if (s.bars >= 8) {
-    phrase(s, 0, s.seed, false, notes);
-    phrase(s, 2, s.seed + 1, false, notes);
-    phrase(s, 4, s.seed, false, notes);
-    phrase(s, 6, s.seed + 2, true, notes);
-  } else {
-    phrase(s, 0, s.seed, false, notes);
-    phrase(s, 2, s.seed + 2, true, notes);
-  }
-  for (const MusicNote& m : notes) {
-    int len = static_cast<int>(m.len * sf * 0.9), rel = frames(0.02);
-    std::vector<float> note(len + rel);
-    Osc o;
-    for (int j = 0; j < len + rel; ++j) {
-      double t = timeOf(j);
-      double vib = t > 0.15 ? 1 + 0.005 * std::sin(kTwoPi * 5.5 * t) : 1.0;
-      float ph = o.step(m.hz * vib);
-      float env = attack(t, 0.005) * (0.7f + 0.3f * decay(t, 0.1)) *
-                  (j < len ? 1.0f : 1.0f - float(j - len) / rel);
-      note[j] = env * pulse(ph, o.dt, s.duty);
-    }
-    addWrapped(lead, note, m.step * sf, 1.0f);
-  }
-  OnePole leadLp(s.leadCutoff);
-  periodic(lead, [&](float x, int) { return leadLp.run(x); });
-  // A dotted-eighth echo, wrapped so the loop's tail feeds its start.
   {
-    int d = 3 * sf;
-    std::vector<float> wet(n, 0.0f);
-    for (int k = 0; k < 2 * n; ++k) {
-      int i = k % n, j = ((i - d) % n + n) % n;
-      wet[i] = lead[j] + 0.35f * wet[j];
+    std::vector<float> lead(n, 0.0f);
+    std::vector<MusicNote> notes;
+    if (s.bars >= 8) {
+      phrase(s, 0, s.seed, false, notes);
+      phrase(s, 2, s.seed + 1, false, notes);
+      phrase(s, 4, s.seed, false, notes);
+      phrase(s, 6, s.seed + 2, true, notes);
+    } else {
+      phrase(s, 0, s.seed, false, notes);
+      phrase(s, 2, s.seed + 2, true, notes);
     }
-    addInto(lead, wet, 0.3f);
+    for (const MusicNote& m : notes) {
+      int len = static_cast<int>(m.len * sf * 0.9), rel = frames(0.02);
+      std::vector<float> note(len + rel);
+      Osc o;
+      for (int j = 0; j < len + rel; ++j) {
+        double t = timeOf(j);
+        double vib = t > 0.15 ? 1 + 0.005 * std::sin(kTwoPi * 5.5 * t) : 1.0;
+        float ph = o.step(m.hz * vib);
+        float env = attack(t, 0.005) * (0.7f + 0.3f * decay(t, 0.1)) *
+                    (j < len ? 1.0f : 1.0f - float(j - len) / rel);
+        note[j] = env * pulse(ph, o.dt, s.duty);
+      }
+      addWrapped(lead, note, m.step * sf, 1.0f);
+    }
+    OnePole leadLp(s.leadCutoff);
+    periodic(lead, [&](float x, int) { return leadLp.run(x); });
+    // A dotted-eighth echo, wrapped so the loop's tail feeds its start.
+    {
+      int d = 3 * sf;
+      std::vector<float> wet(n, 0.0f);
+      for (int k = 0; k < 2 * n; ++k) {
+        int i = k % n, j = ((i - d) % n + n) % n;
+        wet[i] = lead[j] + 0.35f * wet[j];
+      }
+      addInto(lead, wet, 0.3f);
+    }
+    scaleRms(lead, 0.10f);
+    addInto(out, lead);
   }
 
   // Arpeggio: chord tones an octave up, one per step, short and quiet.
   if (s.arp) {
+    std::vector<float> arp(n, 0.0f);
     for (int bar = 0; bar < s.bars; ++bar)
       for (int i = 0; i < 16; ++i) {
         static const int order[4] = {0, 2, 4, 2};
@@ -795,27 +822,9 @@ std::vector<float> music(const Song& s, int n) {
       }
     OnePole lp(3000);
     periodic(arp, [&](float x, int) { return lp.run(x); });
+    scaleRms(arp, 0.03f);
+    addInto(out, arp);
   }
-
-  // Drums: one rendered hit of each kind, placed by the patterns.
-  const std::vector<float> kick = renderDrum(0), snare = renderDrum(1), hat = renderDrum(2);
-  for (int bar = 0; bar < s.bars; ++bar) {
-    const char* sn = bar == s.bars - 1 ? s.snareFill : s.snare;
-    for (int i = 0; i < 16; ++i) {
-      int at = (bar * 16 + i) * sf;
-      if (s.kick[i] == 'x') addWrapped(drums, kick, at, 0.7f);
-      if (sn[i] == 'x') addWrapped(drums, snare, at, 0.4f);
-      if (s.hat[i] == 'x') addWrapped(drums, hat, at, i % 4 == 0 ? 0.16f : 0.11f);
-    }
-  }
-
-  scaleRms(bass, 0.16f);
-  scaleRms(lead, 0.10f);
-  if (s.arp) scaleRms(arp, 0.03f);
-  std::vector<float> out = drums;
-  addInto(out, bass);
-  addInto(out, lead);
-  addInto(out, arp);
   return out;
 }
 

@@ -68,6 +68,20 @@ TEST(Synth, ClipsAreTheSameOnEveryRun) {
   }
 }
 
+TEST(Synth, ASongPlaysTheSamplesItsRecipeRenders) {
+  const synth::Recipe* r = synth::findRecipe("music1");
+  ASSERT_TRUE(r && r->lazy);
+  std::vector<float> raw = r->render(r->frames);
+  float p = 0;
+  for (float x : raw) p = std::max(p, std::fabs(x));
+  ASSERT_GT(p, 0.0f);
+  const std::vector<float> s = synth::makeClip(*r)->samples();
+  ASSERT_EQ(s.size(), raw.size());
+  float worst = 0;
+  for (size_t i = 0; i < s.size(); ++i) worst = std::max(worst, std::fabs(s[i] - raw[i] * (r->peak / p)));
+  EXPECT_LE(worst, 0.5f / AudioClip::kFullScale + 1e-6f);
+}
+
 // Zero crossings per second / 2: the dominant frequency of a clean tone.
 double toneHz(const AudioClip& c) {
   const auto& s = c.samples();

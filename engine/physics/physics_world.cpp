@@ -73,6 +73,47 @@ void onlyContactPairs(btBroadphasePair& pair, btCollisionDispatcher& d, const bt
 }  // namespace
 
 struct BodyRec;
+bool sideContactsAtCentre(const btCollisionObject* o);
+
+// Bullet's solver, with the contacts of bodies that ask for it
+// (RigidBody::sideContactsAtCenterOfMass) moved to the height of their centre
+// of mass before they are solved: a contact pushing such a body across its up
+// axis, while it stands upright, turns it about that axis and pushes it, but
+// cannot roll it over. The manifold's points are worked out afresh from their
+// local points at every step, so nothing carries over.
+class LevellingSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debug, btDispatcher* dispatcher) override {
+    for (int m = 0; m < numManifolds; ++m) {
+      btPersistentManifold& pm = *manifolds[m];
+      const bool a = sideContactsAtCentre(pm.getBody0()), b = sideContactsAtCentre(pm.getBody1());
+      if (!a && !b) continue;
+      for (int i = 0; i < pm.getNumContacts(); ++i) {
+        btManifoldPoint& cp = pm.getContactPoint(i);
+        if (a) level(*pm.getBody0(), cp.m_normalWorldOnB, cp.m_positionWorldOnA);
+        if (b) level(*pm.getBody1(), cp.m_normalWorldOnB, cp.m_positionWorldOnB);
+      }
+    }
+    return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                           numConstraints, info, debug, dispatcher);
+  }
+
+ private:
+  // Upright within about 45 degrees; the normal within about 45 degrees of level
+  // in the body's own frame (a side or an end of it, not its floor or roof).
+  static constexpr btScalar kUpright = 0.7f;
+  static constexpr btScalar kAcross = 0.7f;
+
+  static void level(const btCollisionObject& o, const btVector3& normal, btVector3& point) {
+    const btTransform& t = o.getWorldTransform();
+    const btVector3 up = t.getBasis().getColumn(1);
+    if (up.y() < kUpright || std::abs(normal.dot(up)) > kAcross) return;
+    const btVector3 rel = point - t.getOrigin();  // the body's origin is its centre of mass
+    point -= up * rel.dot(up);
+  }
+};
 
 // Everything that decides a collider's Bullet shape; a change rebuilds it.
 struct ShapeKey {
@@ -182,6 +223,10 @@ struct BodyRec {
   }
 };
 
+bool sideContactsAtCentre(const btCollisionObject* o) {
+  return o->getUserIndex() == kTagBody && static_cast<const BodyRec*>(o->getUserPointer())->rb->sideContactsAtCenterOfMass;
+}
+
 // Bullet's default pools hold 4096 contact manifolds and 4096 collision
 // algorithms, about 4 MB written through at start; a scene of the game keeps a
 // few hundred touching pairs at most, and a pool that runs out falls back to the
@@ -208,7 +253,7 @@ struct Impl {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btGhostPairCallback ghostCallback;
-  btSequentialImpulseConstraintSolver solver;
+  LevellingSolver solver;
   btDiscreteDynamicsWorld world;
 
   std::vector<std::unique_ptr<BodyRec>> bodies;
@@ -610,6 +655,8 @@ void Impl::attach(ColliderRec& c, ColliderRec::Kind kind, BodyRec* owner, const 
       auto body = std::make_unique<btRigidBody>(info);
       body->setUserPointer(&c);
       body->setUserIndex(kTagCollider);
+      // Ray testers that keep a mesh's triangles know a rebuilt shape by it.
+      body->setUserIndex2(static_cast<int>(c.shapeSerial));
       world.addRigidBody(body.get(), kStatic, kMaskStatic);
       c.placedAt = t;
       c.placed = true;

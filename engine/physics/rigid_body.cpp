@@ -135,6 +135,7 @@ SD_COMPONENT(RigidBody) {
   t.field("collisionDetectionMode", &RigidBody::collisionDetectionMode);
   t.field("freezeRotation", &RigidBody::freezeRotation);
   t.field("centerOfMass", &RigidBody::centerOfMass);
+  t.field("sideContactsAtCenterOfMass", &RigidBody::sideContactsAtCenterOfMass);
   t.method("setKinematic", &RigidBody::setKinematic);
   t.method("wakeUp", &RigidBody::wakeUp);
 }

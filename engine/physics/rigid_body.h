@@ -9,7 +9,7 @@
 //
 // Scene fields: mass (kg), isKinematic, useGravity, drag, angularDrag,
 // collisionDetectionMode (0 discrete, 1 continuous, 2 continuous speculative),
-// freezeRotation, centerOfMass (local to the object). Plain field writes take
+// freezeRotation, centerOfMass (local to the object), sideContactsAtCenterOfMass. Plain field writes take
 // effect at the next step; setKinematic takes effect at once.
 #pragma once
 
@@ -53,6 +53,10 @@ class RigidBody : public Component {
   bool freezeRotation = false;
   // The centre of mass in the object's local frame (a low one keeps cars upright).
   glm::vec3 centerOfMass{0.0f};
+  // Contacts that push the body across its up axis while it stands upright act
+  // at the height of its centre of mass: a car's body shell hit from the side,
+  // or scraping a wall, is pushed and turned but not rolled over by it.
+  bool sideContactsAtCenterOfMass = false;
 
   // Makes the body kinematic (or dynamic) at once. Either change stops it: a body
   // made dynamic starts at rest.

@@ -28,6 +28,9 @@ constexpr float kNoHeadwayReset = 12.0f;  // s without them before a reset
 constexpr float kOffRoadReset = 3.0f;   // s off the road before a reset
 constexpr float kResetBack = 4.0f;      // m behind the last place on the road
 constexpr float kOffRoadMargin = 3.0f;  // m beyond the road's edge
+constexpr float kCarLength = 4.5f;      // m from one car's place to the tail of the car ahead
+constexpr float kAlongside = 2.2f;      // m sideways within which the car ahead is in the way
+constexpr float kClosingTime = 1.2f;    // s of closing speed kept as a gap to the car ahead
 }  // namespace
 
 const DriverSkill& driverSkill(int level) {
@@ -159,8 +162,11 @@ VehicleControls ComputerDriver::step(float dt, const DriverCar& me, const TrackP
     float dir = roomRight > roomLeft ? 1.0f : -1.0f;
     float need = dir * 3.2f - side;
     if (std::abs(need) > std::abs(wantAvoid)) wantAvoid = need;
-    // No room either side, or too close: hold back behind it.
-    if (std::max(roomLeft, roomRight) < 3.5f || ahead < 6) target = std::min(target, o.speed - 0.5f);
+    // No room either side, too close, or closing in on it faster than the gap
+    // allows while still alongside its tail: hold back behind it.
+    const float gap = ahead - kCarLength, closing = v - o.speed;
+    const bool closingIn = std::abs(side) < kAlongside && closing > 0 && gap < 2 + closing * kClosingTime;
+    if (std::max(roomLeft, roomRight) < 3.5f || ahead < 6 || closingIn) target = std::min(target, o.speed - 0.5f);
   }
   avoid_ += (wantAvoid - avoid_) * std::min(1.0f, dt * 2.0f);
 

@@ -7,7 +7,7 @@
 // curvature (the fastest the tyres hold round each bend) with braking distances
 // worked backwards, so the driver brakes before a corner, not in it. A car close
 // ahead in the same lane makes it pull out to the side with more road, or hold
-// back behind when there is none. A car that stops or leaves the road reverses
+// back behind when there is none or when it closes in faster than the gap allows. A car that stops or leaves the road reverses
 // out. It asks to be put back on the line only when it is truly stuck: seconds
 // standing or off the road, upside down, or no headway along the road for a
 // long while. A car that is shoved, knocked onto its side (it rolls back onto

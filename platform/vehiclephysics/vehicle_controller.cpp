@@ -25,6 +25,10 @@ constexpr float kGravity = 9.81f;
 constexpr float kAirDrag = 0.35f;            // N per (m/s)^2
 constexpr float kRollingResistance = 0.012f;  // of the car's weight, while coasting
 constexpr float kOverSpeedDecel = 4.0f;       // m/s^2 above the top speed
+// Traction control keeps a driven or braked wheel within 80 % of its tyre's
+// grip, counting the cornering force it carries (Bullet's tyre weighs the
+// lengthwise push at half against its grip, the sideways one in full).
+constexpr float kTractionBudget = 0.8f;
 const char* const kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
 
 // The tuning's fields by their names in scenes and in vehicle_tunings.json.
@@ -113,6 +117,25 @@ class SkipTriggersRaycaster : public btVehicleRaycaster {
  public:
   SkipTriggersRaycaster(btCollisionWorld& world, const btCollisionObject* self) : world_(world), self_(self) {}
 
+  // The objects this step's four rays of `car` may meet, listed once before it updates.
+  void gatherFor(const btRaycastVehicle& car) {
+    const btTransform& chassis = car.getChassisWorldTransform();
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (int i = 0; i < car.getNumWheels(); ++i) {
+      const btWheelInfo& w = car.getWheelInfo(i);
+      const btVector3 from = chassis(w.m_chassisConnectionPointCS);
+      const btVector3 to =
+          from + chassis.getBasis() * w.m_wheelDirectionCS * (w.getSuspensionRestLength() + w.m_wheelsRadius);
+      lo.setMin(from);
+      lo.setMin(to);
+      hi.setMax(from);
+      hi.setMax(to);
+    }
+    const btVector3 slack(0.05f, 0.05f, 0.05f);
+    nearby_.gatherObjects(world_, lo - slack, hi + slack);
+  }
+  void forgetObjects() { nearby_.forgetObjects(); }
+
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     struct Closest : btCollisionWorld::ClosestRayResultCallback {
       Closest(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
@@ -124,7 +147,7 @@ class SkipTriggersRaycaster : public btVehicleRaycaster {
       }
     } cb(from, to);
     cb.self = self_;
-    exactRayTest(world_, from, to, cb);
+    exactRayTest(world_, from, to, cb, &nearby_);
     if (!cb.hasHit()) return nullptr;
     // The vehicle applies friction to what it stands on, so it must be a body
     // (static colliders are Bullet bodies of mass 0).
@@ -139,6 +162,8 @@ class SkipTriggersRaycaster : public btVehicleRaycaster {
  private:
   btCollisionWorld& world_;
   const btCollisionObject* self_;
+  // What lies under the car's wheels: the road and the other track meshes.
+  NearbyGeometry nearby_;
 };
 
 }  // namespace
@@ -172,7 +197,10 @@ class VehicleController::Vehicle : public btRaycastVehicle {
       return;
     }
     owner_.beforeVehicleStep(dt);
+    auto* rays = static_cast<SkipTriggersRaycaster*>(owner_.s_.raycaster.get());
+    rays->gatherFor(*this);
     updateVehicle(dt);
+    rays->forgetObjects();
     owner_.afterVehicleStep(dt);
     owner_.placeWheelVisuals();
   }
@@ -219,6 +247,7 @@ void VehicleController::drive(const VehicleControls& c) {
 
 void VehicleController::applyTuning(const VehicleTuning& t) {
   static_cast<VehicleTuning&>(*this) = t;
+  s_.own = {engineTorque, brakeTorque};
   if (RigidBody* rb = body()) {
     if (mass > 0) rb->mass = mass;
     rb->centerOfMass = glm::vec3(0, centerOfMassHeight, 0);
@@ -236,6 +265,7 @@ void VehicleController::applyTuningNamed(const std::string& name) {
 }
 
 void VehicleController::onCreate() {
+  s_.own = {engineTorque, brakeTorque};
   s_.world = engine().weakService<PhysicsWorld>();
   physicsWorld()->addStepListener(*this);
   if (RigidBody* rb = body()) {
@@ -255,7 +285,11 @@ void VehicleController::onDestroy() {
 Transform* VehicleController::wheelVisual(int i) const {
   const Ref<Transform>* refs[4] = {&wheelFL, &wheelFR, &wheelRL, &wheelRR};
   if (Transform* t = refs[i]->get()) return t;
+  // The child of that name, found once (and again should it go).
+  Ref<Transform>& found = s_.foundWheel[i];
+  if (Transform* t = found.get(); t && t->parent() == &transform()) return t;
   GameObject* o = gameObject().find(kWheelNames[i]);
+  found = o ? Ref<Transform>(&o->transform()) : Ref<Transform>();
   return o ? &o->transform() : nullptr;
 }
 
@@ -388,15 +422,29 @@ void VehicleController::beforeVehicleStep(float dt) {
 
   bool front = driveWheels != 0, rear = driveWheels != 1;
   int driven = (front ? 2 : 0) + (rear ? 2 : 0);
-  float brakeImpulse;
-  if (!live)
-    brakeImpulse = parkingBrake * brakeTorque / (4 * r) * dt;
-  else if (brake > 0)
-    brakeImpulse = brake * brakeTorque / (4 * r) * dt;
-  else if (engine == 0)
-    brakeImpulse = kRollingResistance * carMass * kGravity / 4 * dt;
-  else
-    brakeImpulse = 0;
+  // A wheel's brake impulse this step with brakes of `torque`.
+  auto wheelBrakeWith = [&](float torque, bool isRear) {
+    float b;
+    if (!live)
+      b = parkingBrake * torque / (4 * r) * dt;
+    else if (brake > 0)
+      b = brake * torque / (4 * r) * dt;
+    else if (engine == 0)
+      b = kRollingResistance * carMass * kGravity / 4 * dt;
+    else
+      b = 0;
+    if (isRear && c.handbrake && live) b = std::max(b, torque * 1.2f / (2 * r) * dt);
+    return b;
+  };
+
+  // Traction control: the sideways force the tyres hold the car in its turn
+  // with (mass x speed x turning rate), shared by the wheels as their loads are.
+  float totalLoad = 0, cornering = 0;
+  if (tractionControl) {
+    for (int i = 0; i < 4; ++i) totalLoad += car.getWheelInfo(i).m_wheelsSuspensionForce;
+    const btVector3 v = chassis.getLinearVelocity();
+    cornering = carMass * std::abs(chassis.getAngularVelocity().y()) * btVector3(v.x(), 0, v.z()).length();
+  }
 
   // Spring and damper per kilogram of car: critical damping is 2*sqrt(k) for
   // the quarter-car each wheel carries.
@@ -413,14 +461,23 @@ void VehicleController::beforeVehicleStep(float dt) {
     w.m_frictionSlip = grip * (isRear && c.handbrake ? 0.55f : 1.0f);
     w.m_rollInfluence = 0.1f;
     bool isDriven = isRear ? rear : front;
-    float wheelBrake = brakeImpulse;
+    float wheelBrake = wheelBrakeWith(brakeTorque, isRear);
     float wheelPush = isDriven ? push / driven : 0;
-    if (isRear && c.handbrake && live) {
-      wheelBrake = std::max(wheelBrake, brakeTorque * 1.2f / (2 * r) * dt);
-      wheelPush = 0;
-    }
+    if (isRear && c.handbrake && live) wheelPush = 0;
     // Bullet brakes a wheel only while no engine force is on it.
     if (wheelBrake > 0) wheelPush = 0;
+    if (tractionControl && live) {
+      // The tyre's grip under its load at the last step (none in the air), less
+      // its share of the cornering force: what is left may drive or brake it,
+      // but never less than the car's own engine and brakes give.
+      const float budget = kTractionBudget * w.m_wheelsSuspensionForce * w.m_frictionSlip;
+      const float side = totalLoad > 0 ? w.m_wheelsSuspensionForce / totalLoad * cornering : 0.0f;
+      const float hold = 2 * std::sqrt(std::max(0.0f, budget * budget - side * side));
+      const float ownPush = isDriven ? std::abs(engine) * s_.own.engineTorque / r / driven : 0.0f;
+      const float pushHold = std::max(hold, ownPush);
+      wheelPush = std::clamp(wheelPush, -pushHold, pushHold);
+      wheelBrake = std::min(wheelBrake, std::max(hold * dt, wheelBrakeWith(s_.own.brakeTorque, isRear)));
+    }
     car.applyEngineForce(wheelPush, i);
     car.setBrake(wheelBrake, i);
   }
@@ -543,6 +600,7 @@ SD_COMPONENT(VehicleController) {
   t.field("steerSpeed", &VehicleController::steerSpeed);
   t.field("airControl", &VehicleController::airControl);
   t.field("parkingBrake", &VehicleController::parkingBrake);
+  t.field("tractionControl", &VehicleController::tractionControl);
   t.field("playerControlled", &VehicleController::playerControlled);
   t.field("gasPedal", &VehicleController::gasPedal);
   t.field("brakePedal", &VehicleController::brakePedal);

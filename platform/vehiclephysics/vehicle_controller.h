@@ -101,6 +101,13 @@ class VehicleController : public Component, public PhysicsStepListener, public V
   float steerSpeed = 4;      // full steering lock per second (input smoothing)
   float airControl = 3;      // rad/s^2 per unit of tilt: levels the car in the air
   float parkingBrake = 0.3f; // fraction of brakeTorque held while disabled
+  // Traction control and anti-lock brakes for boosts: a wheel never drives or
+  // brakes harder than its tyre can take under the load on it, so the tyre
+  // keeps most of its grip for cornering, unless the car's own engine and
+  // brakes (the torques it was made with, or given by applyTuning) ask for more:
+  // those act as they always do. Races turn it on: the race nitro's torques
+  // would otherwise spin the driven wheels, and the car with them, in a bend.
+  bool tractionControl = false;
   bool playerControlled = true;
   Ref<PedalController> gasPedal, brakePedal, leftButton, rightButton;
   Ref<Transform> wheelFL, wheelFR, wheelRL, wheelRR;
@@ -178,6 +185,11 @@ class VehicleController : public Component, public PhysicsStepListener, public V
     float speed = 0;  // km/h, measured at the last step
     bool speedKnown = false;
     float stuckTime = 0;
+    mutable Ref<Transform> foundWheel[4];  // wheel visuals found by name
+    // The car's own torques: as made, or as its last applyTuning gave them.
+    struct Own {
+      float engineTorque = 0, brakeTorque = 0;
+    } own;
   };
   State s_;
 };

@@ -14,14 +14,15 @@
 
 #include <SDL.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include "engine/engine.h"
 #include "engine/ui/image_geometry.h"
 #include "engine/ui/ui_system.h"
 #include "render/gl.h"
+#include "render/mip_chain.h"
 #include "render/ui/icons.h"
+#include "render/ui/ui_draw.h"
 #include "render/ui/texture_source.h"
 
 namespace sd {
@@ -60,12 +61,68 @@ ImU32 toCol(glm::vec4 c) {
                   static_cast<int>(c.b * 255 + 0.5f), static_cast<int>(c.a * 255 + 0.5f));
 }
 
+// The triangles of a convex polygon as a strip across its shorter side, corner
+// indices three a triangle. A fan from one corner (what ImGui draws) puts long,
+// thin triangles across the whole shape: the rasteriser shades the blocks along
+// each inner edge once for each side, and thin slivers in a translucent circle
+// could show as a darker line where they met. Short edges across the narrow
+// side cost little, and every pixel is covered once.
+void stripTriangles(const std::vector<ImVec2>& pts, std::vector<int>& out) {
+  const int n = static_cast<int>(pts.size());
+  out.clear();
+  if (n < 3) return;
+  ImVec2 lo = pts[0], hi = pts[0];
+  for (const ImVec2& p : pts) {
+    lo = ImVec2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+    hi = ImVec2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+  }
+  const bool alongX = hi.x - lo.x >= hi.y - lo.y;
+  const auto along = [&](int i) { return alongX ? pts[i].x : pts[i].y; };
+  int start = 0;
+  for (int i = 1; i < n; ++i)
+    if (along(i) < along(start)) start = i;
+  const auto next = [n](int i) { return i + 1 == n ? 0 : i + 1; };
+  const auto prev = [n](int i) { return i == 0 ? n - 1 : i - 1; };
+  int a = next(start), b = prev(start);
+  out.insert(out.end(), {start, a, b});
+  while (next(a) != b) {
+    if (along(next(a)) <= along(prev(b))) {
+      out.insert(out.end(), {a, b, next(a)});
+      a = next(a);
+    } else {
+      out.insert(out.end(), {a, b, prev(b)});
+      b = prev(b);
+    }
+  }
+}
+
+// AddConvexPolyFilled fills a polygon as a fan from its first corner (its anti-
+// aliased edge comes after): the same corners as a strip instead (see above).
+void restripe(ImDrawList* dl, int idx0, const std::vector<ImVec2>& pts) {
+  const int n = static_cast<int>(pts.size());
+  const int fan = 3 * (n - 2);
+  if (n < 4 || dl->IdxBuffer.Size < idx0 + fan) return;
+  ImDrawIdx* idx = dl->IdxBuffer.Data + idx0;
+  // The corners' vertices, read back from the fan: (c0, c1, c2), (c0, c2, c3), ...
+  std::vector<ImDrawIdx> corner(n);
+  corner[0] = idx[0];
+  for (int t = 0; t < n - 2; ++t) {
+    if (idx[3 * t] != corner[0] || (t > 0 && idx[3 * t + 1] != idx[3 * t - 1])) return;  // not a fan
+    corner[t + 1] = idx[3 * t + 1];
+    corner[t + 2] = idx[3 * t + 2];
+  }
+  std::vector<int> tris;
+  stripTriangles(pts, tris);
+  for (int i = 0; i < fan; ++i) idx[i] = corner[tris[i]];
+}
+
 }  // namespace
 
 struct UiRenderer::Impl {
   SDL_Window* window = nullptr;
   ImGuiContext* ctx = nullptr;
-  bool sdlBackend = false, glBackend = false, inFrame = false;
+  bool sdlBackend = false, inFrame = false;
+  UiDrawer drawer;
   FontSet regular, bold;
   GLuint fontTexture = 0;
   std::vector<std::vector<char>> faces;  // the font files, until the atlas is baked
@@ -81,8 +138,10 @@ struct UiRenderer::Impl {
   void uploadFonts();
   std::optional<GLuint> icon(const std::string& name);
   std::optional<UiTexture> texture(const std::string& name);
+  // `convex` false: star-shaped around its first corner (a radial fill), fanned from there.
   void drawPolygon(ImDrawList* dl, const std::vector<glm::vec2>& localPts, const UiRect& uvRect,
-                   const glm::mat3& toScreen, ImU32 col, const std::optional<UiTexture>& tex);
+                   const glm::mat3& toScreen, ImU32 col, const std::optional<UiTexture>& tex,
+                   bool convex = true);
   void drawImage(ImDrawList* dl, const Image& img, const UiNode& n, glm::vec4 tint);
   void drawText(ImDrawList* dl, const Text& t, const UiNode& n);
   void drawOverlay();
@@ -99,8 +158,10 @@ void UiRenderer::Impl::loadFonts() {
     regular.fonts = bold.fonts = {f};
     return;
   }
-  // Each face is read once and shared by its sizes (the atlas would otherwise keep
-  // a copy of the file per size); the files are let go once the atlas is baked.
+  // Each face is read once and shared by its sizes; the files are let go once the
+  // atlas is baked. The atlas copies data it is told it does not own (a copy of the
+  // file per size), so each size is added as owned and then marked as ours, which
+  // only tells the atlas not to free it.
   for (int b = 0; b < 2; ++b) {
     std::string file = dir + (b ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
     std::vector<char> data = readFile(file);
@@ -108,12 +169,12 @@ void UiRenderer::Impl::loadFonts() {
     faces.push_back(std::move(data));
     for (float px : kFontSizes) {
       ImFontConfig cfg;
-      cfg.FontDataOwnedByAtlas = false;
       cfg.OversampleH = px < 30 ? 2 : 1;  // big glyphs need no sub-pixel oversampling
       cfg.OversampleV = 1;
       cfg.PixelSnapH = true;
       ImFont* f = io.Fonts->AddFontFromMemoryTTF(faces.back().data(), static_cast<int>(faces.back().size()), px,
                                                  &cfg, kGlyphRanges);
+      if (!io.Fonts->ConfigData.empty()) io.Fonts->ConfigData.back().FontDataOwnedByAtlas = false;
       if (f) (b ? bold : regular).fonts.push_back(f);
     }
   }
@@ -146,6 +207,7 @@ void UiRenderer::Impl::uploadFonts() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glBindTexture(GL_TEXTURE_2D, 0);
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+  drawer.setAtlas(fontTexture, io.Fonts->TexUvWhitePixel.x, io.Fonts->TexUvWhitePixel.y);
   io.Fonts->ClearTexData();  // the texture holds it now
 }
 
@@ -158,10 +220,16 @@ std::optional<GLuint> UiRenderer::Impl::icon(const std::string& name) {
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kIconSize, kIconSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               px.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // The levels made here, as the driver would make them: its own mipmaps cost the
+  // first icon of a run tens of milliseconds of compiling (the first frame of every
+  // scene waited on it).
+  const MipChain chain(kIconSize, kIconSize, px.data(), MipChain::Filter::AsDriver);
+  for (size_t i = 0; i < chain.levels.size(); ++i)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, chain.sizes[i].x, chain.sizes[i].y, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, chain.levels[i].data());
+  // One mip level a pixel, not two blended: half the texture reads, and at the
+  // sizes icons are shown (40-120 px) no difference shows but a level or two on edges.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -180,7 +248,7 @@ std::optional<UiTexture> UiRenderer::Impl::texture(const std::string& name) {
 
 void UiRenderer::Impl::drawPolygon(ImDrawList* dl, const std::vector<glm::vec2>& localPts,
                                    const UiRect& uvRect, const glm::mat3& toScreen, ImU32 col,
-                                   const std::optional<UiTexture>& tex) {
+                                   const std::optional<UiTexture>& tex, bool convex) {
   int n = static_cast<int>(localPts.size());
   if (n < 3) return;
   std::vector<ImVec2> pts(n);
@@ -189,7 +257,9 @@ void UiRenderer::Impl::drawPolygon(ImDrawList* dl, const std::vector<glm::vec2>&
     pts[i] = toIm(glm::vec2(p) * k);
   }
   if (!tex) {
+    const int idx0 = dl->IdxBuffer.Size;
     dl->AddConvexPolyFilled(pts.data(), n, col);
+    if (convex) restripe(dl, idx0, pts);
     return;
   }
   glm::vec2 size = glm::max(uvRect.size(), glm::vec2(1e-6f));
@@ -201,11 +271,10 @@ void UiRenderer::Impl::drawPolygon(ImDrawList* dl, const std::vector<glm::vec2>&
     if (tex->flipV) uv.y = 1 - uv.y;
     dl->PrimWriteVtx(pts[i], toIm(uv), col);
   }
-  for (int i = 1; i + 1 < n; ++i) {
-    dl->PrimWriteIdx(base);
-    dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
-    dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
-  }
+  std::vector<int> tris;
+  if (convex) stripTriangles(pts, tris);
+  for (int i = 1; tris.empty() && i + 1 < n; ++i) tris.insert(tris.end(), {0, i, i + 1});  // a fan
+  for (int v : tris) dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + v));
   dl->PopTextureID();
 }
 
@@ -224,7 +293,8 @@ void UiRenderer::Impl::drawImage(ImDrawList* dl, const Image& img, const UiNode&
   int segments = std::clamp(static_cast<int>(radiusPx / 3), 3, 32);
   auto poly = fillPolygon(img.shape, r, img.cornerRadius, img.fillMethod, img.fillOrigin,
                           img.fillClockwise, img.fillAmount, segments);
-  drawPolygon(dl, poly, r, n.toScreen, toCol(c), tex);
+  const bool convex = img.fillMethod != FillMethod::Radial || img.fillAmount >= 1.0f;
+  drawPolygon(dl, poly, r, n.toScreen, toCol(c), tex, convex);
   // A plain, unrotated fill that lets at most a tenth through hides the
   // rectangle inside its rounded corners.
   const bool whole = img.fillMethod == FillMethod::None || img.fillAmount >= 1.0f;
@@ -345,22 +415,13 @@ bool UiRenderer::init(SDL_Window* window, void* glContext) {
   ImGui::StyleColorsDark();
   m.loadFonts();
   m.sdlBackend = ImGui_ImplSDL2_InitForOpenGL(window, glContext);
-  m.glBackend = m.sdlBackend && ImGui_ImplOpenGL3_Init("#version 330 core");
-  if (!m.glBackend) {
-    logError("UI renderer: the ImGui SDL2/OpenGL3 backends failed to start");
+  std::string error;
+  if (!m.sdlBackend || !m.drawer.init(&error)) {
+    logError("UI renderer: " + (m.sdlBackend ? error : std::string("the ImGui SDL2 backend failed to start")));
     shutdown();
     return false;
   }
-  // The backend's device objects are made now, against a stand-in atlas, so that it
-  // never expands the real one to four bytes a texel; its stand-in texture goes at once.
-  {
-    ImFontAtlas standIn;
-    ImFontAtlas* fonts = io.Fonts;
-    io.Fonts = &standIn;
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    io.Fonts = fonts;
-  }
+  installUiDrawer(&m.drawer);
   // Glyph rasterising takes tens of milliseconds: it runs while the game loads its
   // scene, and the atlas is uploaded by finishFonts() or the first frame.
   m.bake = std::thread([atlas = io.Fonts] { atlas->Build(); });
@@ -386,7 +447,6 @@ void UiRenderer::newFrame(Engine& engine) {
   ImGui::SetCurrentContext(m.ctx);
   if (m.inFrame) ImGui::EndFrame();  // the last frame was never drawn
   if (!m.fontTexture) m.uploadFonts();
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The engine's pointer is the truth (synthetic events under the offscreen
   // driver never reach the backend, and scripts drive the pointer directly).
@@ -402,7 +462,7 @@ void UiRenderer::newFrame(Engine& engine) {
 void UiRenderer::drawOverlayText(const std::string& text) { impl_->overlay.push_back(text); }
 
 void UiRenderer::draw(Engine& engine) {
-  if (build(engine)) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (build(engine)) renderUiDrawData(ImGui::GetDrawData());
 }
 
 bool UiRenderer::build(Engine& engine) {
@@ -464,9 +524,10 @@ void UiRenderer::shutdown() {
   m.icons.clear();
   if (m.fontTexture) glDeleteTextures(1, &m.fontTexture);
   m.fontTexture = 0;
-  if (m.glBackend) ImGui_ImplOpenGL3_Shutdown();
+  installUiDrawer(nullptr);
+  m.drawer.destroy();
   if (m.sdlBackend) ImGui_ImplSDL2_Shutdown();
-  m.glBackend = m.sdlBackend = false;
+  m.sdlBackend = false;
   ImGui::DestroyContext(m.ctx);
   m.ctx = nullptr;
   m.regular = m.bold = {};

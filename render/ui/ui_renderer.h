@@ -1,6 +1,6 @@
 // Draws the engine's UI (every active Canvas tree of the world, then the
 // immediate-mode textures of the UI system, then an optional overlay text) with
-// Dear ImGui draw lists, through the SDL2 and OpenGL 3 backends.
+// Dear ImGui draw lists, through ImGui's SDL2 backend and our own drawing (ui_draw.h).
 //
 // The window loop, once per frame, after drawing the 3D view:
 //   ui.newFrame(engine);              // starts an ImGui frame, feeds it the pointer

@@ -145,6 +145,39 @@ TEST_F(UiDraw, ShapesFillsAndIconsLandWhereTheyShould) {
   }
 }
 
+TEST_F(UiDraw, TranslucentFillsCoverEachPixelOnceAndKeepTheirShape) {
+  // Half-white over black: one layer shows 128; a pixel covered twice would show
+  // about 191, one missed 0.
+  const glm::vec4 half{1, 1, 1, 0.5f};
+  auto& panel = image("Panel", {10, 10}, {140, 60}, half);
+  panel.shape = ImageShape::Rounded;
+  panel.cornerRadius = 20;
+  image("Dot", {170, 10}, {100, 100}, half).shape = ImageShape::Circle;
+  auto& gauge = image("Gauge", {10, 120}, {100, 100}, half);
+  gauge.shape = ImageShape::Circle;
+  gauge.fillMethod = FillMethod::Radial;
+  gauge.fillAmount = 0.75f;  // from the bottom, clockwise: all but the bottom-right quadrant
+  auto& level = image("Level", {170, 120}, {100, 100}, half);
+  level.shape = ImageShape::Circle;
+  level.fillMethod = FillMethod::Vertical;
+  level.fillAmount = 0.6f;
+  render();
+  int brightest = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) brightest = std::max(brightest, at(x, y).g);
+  EXPECT_LE(brightest, 129) << "a pixel was covered twice";
+  struct Probe {
+    const char* what;
+    int x, y, g;
+  } probes[] = {
+      {"panel", 80, 40, 128},          {"panel's corner", 11, 11, 0},
+      {"dot", 220, 60, 128},           {"dot's box corner", 173, 13, 0},
+      {"gauge, filled", 35, 145, 128}, {"gauge's empty quadrant", 85, 195, 0},
+      {"level, filled", 220, 190, 128}, {"level, above the fill", 220, 140, 0},
+  };
+  for (const auto& p : probes) EXPECT_NEAR(at(p.x, p.y).g, p.g, 1) << p.what;
+}
+
 TEST_F(UiDraw, TextIsDrawnAlignedInItsBox) {
   struct Case {
     HAlign h;
