@@ -232,6 +232,22 @@ TEST(Registry, CallArgumentsMustFitTheParameter) {
 
 // Nesting past the limit is an error naming the file, however it is nested;
 // the game's deepest files are far below it.
+TEST(ParseJson, KeepsMemberOrderNumbersAndTheLastOfARepeatedKey) {
+  struct Case {
+    const char* text;
+    const char* dump;
+  } cases[] = {
+      {R"({"b": 1, "a": [true, null, "x\ny"], "c": {}})", R"({"b":1,"a":[true,null,"x\ny"],"c":{}})"},
+      {R"({"a": 1, "b": 2, "a": [3, {"a": 4}]})", R"({"a":[3,{"a":4}],"b":2})"},
+      {"[-7, 18446744073709551615, 2.5e-3, -0.0]", "[-7,1.84467e+19,0.0025,-0]"},
+      {"  \"top\"  ", "\"top\""},
+      {"[[[], {}], []]", "[[[],{}],[]]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseJson(c.text).dump(), c.dump) << c.text;
+  for (const char* bad : {"[1, 2", "{\"a\": }", "", "[1] x", "{\"a\": 1e999}"})
+    EXPECT_THROW(parseJson(bad), std::runtime_error) << bad;
+}
+
 TEST(SceneLoader, RefusesNestingPastTheDepthLimit) {
   Content c;
   testing::TestEngine eng(1, c.dir.path);

@@ -73,45 +73,76 @@ std::string Value::dump() const {
 }
 
 namespace {
-Value fromJson(const nlohmann::ordered_json& j) {
-  switch (j.type()) {
-    case nlohmann::json::value_t::null: return Value();
-    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
-    case nlohmann::json::value_t::array: {
-      Value v = Value::array();
-      for (auto& x : j) v.push(fromJson(x));
-      return v;
-    }
-    case nlohmann::json::value_t::object: {
-      Value v = Value::object();
-      for (auto it = j.begin(); it != j.end(); ++it) v.members().emplace_back(it.key(), fromJson(*it));
-      return v;
-    }
-    default: return Value();
+
+// Builds the Value tree straight from the parser's events: no tree of the
+// library's own in between (a menu scene is a megabyte of text). A repeated key
+// keeps its first place and takes the last value, as the library's own tree does.
+class ValueBuilder {
+ public:
+  Value root;
+
+  bool null() { return add(Value()); }
+  bool boolean(bool b) { return add(Value(b)); }
+  bool number_integer(nlohmann::json::number_integer_t i) { return add(Value(static_cast<double>(i))); }
+  bool number_unsigned(nlohmann::json::number_unsigned_t u) { return add(Value(static_cast<double>(u))); }
+  bool number_float(nlohmann::json::number_float_t d, const std::string&) { return add(Value(d)); }
+  bool string(std::string& s) { return add(Value(std::move(s))); }
+  bool binary(nlohmann::json::binary_t&) { return add(Value()); }  // never in JSON text
+  bool start_object(std::size_t) { return open(Value::object()); }
+  bool start_array(std::size_t) { return open(Value::array()); }
+  bool key(std::string& k) {
+    key_ = std::move(k);
+    return true;
   }
-}
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+
+ private:
+  // Where a new value goes: the root, the open array's end, or the open object's key.
+  Value* add(Value v) {
+    if (open_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Value& parent = *open_.back();
+    if (parent.isArray()) {
+      parent.items().push_back(std::move(v));
+      return &parent.items().back();
+    }
+    auto& members = parent.members();
+    for (auto& [k, old] : members)
+      if (k == key_) {
+        old = std::move(v);
+        return &old;
+      }
+    members.emplace_back(std::move(key_), std::move(v));
+    return &members.back().second;
+  }
+  // A container stays where it was put while it is open: only it grows meanwhile.
+  bool open(Value v) {
+    if (open_.size() >= static_cast<size_t>(kMaxJsonDepth))
+      throw std::runtime_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    open_.push_back(add(std::move(v)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::vector<Value*> open_;
+  std::string key_;
+};
+
 }  // namespace
 
 Value parseJson(const std::string& text) {
-  // The library parses without recursing; the depth is checked as it goes, so
-  // that fromJson (which recurses once per level) only sees bounded trees.
-  auto limit = [](int depth, nlohmann::ordered_json::parse_event_t event,
-                  nlohmann::ordered_json&) {
-    if ((event == nlohmann::ordered_json::parse_event_t::object_start ||
-         event == nlohmann::ordered_json::parse_event_t::array_start) &&
-        depth >= kMaxJsonDepth)
-      throw std::runtime_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    return true;
-  };
-  try {
-    return fromJson(nlohmann::ordered_json::parse(text, limit));
-  } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error(e.what());
-  }
+  ValueBuilder builder;
+  nlohmann::json::sax_parse(text, &builder);
+  return std::move(builder.root);
 }
 
 }  // namespace sd

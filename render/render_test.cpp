@@ -124,6 +124,10 @@ TEST_F(RenderTest, RedBoxOnPlainSky) {
   frame();
   EXPECT_TRUE(near(at(W / 2 + 30, H / 2), {255, 0, 0}));
   EXPECT_TRUE(near(at(W / 2 - 30, H / 2), skyRgb));
+  // The sky covers whatever the last frame left where nothing stands now.
+  e->world().findByName("box")->setActive(false);
+  frame();
+  EXPECT_TRUE(near(at(W / 2, H / 2), skyRgb)) << at(W / 2, H / 2).r;
 }
 
 TEST_F(RenderTest, FacesShowFromTheirFrontOnly) {
@@ -344,6 +348,52 @@ TEST_F(RenderTest, TransparencyParticlesAndWater) {
   EXPECT_FALSE(near(low, skyRgb, 20));
   EXPECT_GT(low.b, low.r);
   EXPECT_TRUE(near(at(W / 2, 5), skyRgb));
+}
+
+// Fog goes by the distance along the view axis: none before fogStart, all fog
+// colour past fogEnd, halfway between them half and half. The same for the lit
+// surfaces and the water.
+TEST_F(RenderTest, FogThickensAlongTheViewAxisOnSurfacesAndWater) {
+  settings->fog = true;
+  settings->fogFromSky = false;
+  settings->fogColor = glm::vec3(1.0f, 0.0f, 0.0f);
+  settings->fogStart = 20;
+  settings->fogEnd = 60;
+  settings->ambientSky = settings->ambientGround = glm::vec3(1);
+  settings->ambientIntensity = 0.5f;
+  auto& l = sun({90, 0, 0});  // overhead: the faces the camera sees get ambient light only
+  l.shadows = false;
+  // A white face lit by ambient alone: 0.95 * 0.5 of full white.
+  const Rgb plain{121, 121, 121}, fog{255, 0, 0}, half{(121 + 255) / 2, 121 / 2, 121 / 2};
+  const struct {
+    float distance;  // of the face, from the eye along the view axis
+    Rgb expected;
+  } cases[] = {{10, plain}, {40, half}, {80, fog}};
+  for (const auto& c : cases) {
+    // The camera stands at z = -5, looking along +z.
+    auto& wall = add("box", "white", {0, 0, c.distance - 2.5f}, glm::vec3(400, 400, 5));
+    frame();
+    EXPECT_TRUE(near(at(W / 2, H / 2), c.expected, 4))
+        << c.distance << " m: " << at(W / 2, H / 2).r << " " << at(W / 2, H / 2).g << " " << at(W / 2, H / 2).b;
+    // Off the view axis the face is no nearer along it: the same fog at the edge.
+    EXPECT_TRUE(near(at(4, H / 2), at(W / 2, H / 2), 3)) << c.distance << " m";
+    wall.gameObject().setActive(false);
+  }
+  // Water seen face on, opaque and flat: its deep colour four fifths of the way
+  // to the shallow one, then fogged by its distance below the eye (no sun: no glint).
+  l.intensity = 0;
+  auto& water = e->world().create("Water").addComponent<WaterSurface>();
+  water.waveHeight = 0;
+  water.transparency = 0;
+  water.deepColor = glm::vec3(0, 0, 0.5f);
+  water.shallowColor = glm::vec3(0, 1, 0.5f);
+  camera->transform().setEulerAngles({90, 0, 0});  // straight down
+  for (const auto& c : {std::pair{10.0f, Rgb{0, 204, 128}}, {40.0f, Rgb{128, 102, 64}}, {80.0f, fog}}) {
+    camera->transform().setPosition({0, c.first, 0});
+    frame();
+    EXPECT_TRUE(near(at(W / 2, H / 2), c.second, 4))
+        << c.first << " m: " << at(W / 2, H / 2).r << " " << at(W / 2, H / 2).g << " " << at(W / 2, H / 2).b;
+  }
 }
 
 TEST_F(RenderTest, TheSunGlintsOnWaterWhereItsMirrorImageIs) {

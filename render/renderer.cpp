@@ -810,6 +810,7 @@ struct Renderer::Impl {
     float amb = rs.ambientIntensity;
     p->set("uAmbSky", rs.ambientSky * amb);
     p->set("uAmbGround", rs.ambientGround * amb);
+    p->set("uAmbRise", (rs.ambientSky - rs.ambientGround) * amb);
     setLighting(*p, v, rs, sun);
     return true;
   }
@@ -827,10 +828,13 @@ struct Renderer::Impl {
       glEnable(GL_SCISSOR_TEST);
       glScissor(rect->x0, rect->y0, rect->width(), rect->height());
     }
+    // A perspective view with a sky needs no colour cleared: the dome, drawn
+    // behind everything, covers every pixel nothing else does.
+    const bool dome = v.sky && !v.orthographic;
     glm::vec3 horizon = rs.horizon();
     if (v.sky) glClearColor(horizon.r, horizon.g, horizon.b, 1);
     else glClearColor(v.background.r, v.background.g, v.background.b, v.background.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear((dome ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     fogExp2 = rs.fog && rs.fogDensity > 0;
     litReady = 0;
 
@@ -868,7 +872,7 @@ struct Renderer::Impl {
     // Sky behind everything drawn so far: only uncovered pixels are touched.
     // An orthographic view (a map from above) keeps the horizon colour it was
     // cleared to: the dome is a perspective thing.
-    if (v.sky && !v.orthographic) drawSky(v, rs, sun);
+    if (dome) drawSky(v, rs, sun);
 
     if (v.effects) drawWater(v, rs, sun);
 
@@ -1167,8 +1171,8 @@ struct Renderer::Impl {
       p.set("uModel", model);
       p.set("uSize", w->size);
       p.set("uWave", glm::vec3(w->waveHeight, k, std::sqrt(9.81f * k) * w->waveSpeed));
-      p.set("uShallow", w->shallowColor);
       p.set("uDeep", w->deepColor);
+      p.set("uRise", (w->shallowColor - w->deepColor) * 0.8f);
       p.set("uAlpha", 1.0f - std::clamp(w->transparency, 0.0f, 1.0f));
       glBindVertexArray(g.vao);
       draw(GL_TRIANGLES, static_cast<GLsizei>(g.subs[0].indexCount), GL_UNSIGNED_INT, nullptr, 1, false);

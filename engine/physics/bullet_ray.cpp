@@ -77,7 +77,7 @@ bool overlap(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, c
 }
 
 struct Walker : btBroadphaseRayCallback {
-  Walker(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& r, NearbyTriangles* nearby)
+  Walker(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& r, NearbyGeometry* nearby)
       : from_(from), to_(to), result_(r), nearby_(nearby) {
     fromT_.setIdentity();
     fromT_.setOrigin(from);
@@ -118,18 +118,52 @@ struct Walker : btBroadphaseRayCallback {
   btVector3 from_, to_;
   btTransform fromT_, toT_;
   btCollisionWorld::RayResultCallback& result_;
-  NearbyTriangles* nearby_;
+  NearbyGeometry* nearby_;
 };
 
 }  // namespace
 
 void exactRayTest(const btCollisionWorld& world, const btVector3& from, const btVector3& to,
-                  btCollisionWorld::RayResultCallback& result, NearbyTriangles* nearby) {
+                  btCollisionWorld::RayResultCallback& result, NearbyGeometry* nearby) {
   Walker walker(from, to, result, nearby);
+  if (const auto* objects = nearby ? nearby->objectsFor(from, to) : nullptr) {
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    // Those whose bounds the ray misses it cannot hit.
+    for (const btBroadphaseProxy* p : *objects)
+      if (overlap(p->m_aabbMin, p->m_aabbMax, lo, hi)) walker.process(p);
+    return;
+  }
   const_cast<btCollisionWorld&>(world).getBroadphase()->rayTest(from, to, walker);
 }
 
-NearbyTriangles::Mesh& NearbyTriangles::meshFor(const btCollisionObject& object, const btVector3& lo,
+void NearbyGeometry::gatherObjects(const btCollisionWorld& world, const btVector3& lo, const btVector3& hi) {
+  struct Lister : btBroadphaseAabbCallback {
+    std::vector<const btBroadphaseProxy*>* out = nullptr;
+    bool process(const btBroadphaseProxy* p) override {
+      out->push_back(p);
+      return true;
+    }
+  } list;
+  objects_.clear();
+  list.out = &objects_;
+  const_cast<btCollisionWorld&>(world).getBroadphase()->aabbTest(lo, hi, list);
+  objectsLo_ = lo;
+  objectsHi_ = hi;
+  objectsKept_ = true;
+}
+
+const std::vector<const btBroadphaseProxy*>* NearbyGeometry::objectsFor(const btVector3& from,
+                                                                        const btVector3& to) const {
+  if (!objectsKept_) return nullptr;
+  btVector3 lo = from, hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+  return inside(objectsLo_, objectsHi_, lo, hi) ? &objects_ : nullptr;
+}
+
+NearbyGeometry::Mesh& NearbyGeometry::meshFor(const btCollisionObject& object, const btVector3& lo,
                                                 const btVector3& hi) {
   Mesh* m = nullptr;
   for (Mesh& candidate : meshes_)
@@ -169,7 +203,7 @@ NearbyTriangles::Mesh& NearbyTriangles::meshFor(const btCollisionObject& object,
   return *m;
 }
 
-void NearbyTriangles::rayTest(const btCollisionObject& object, const btVector3& from, const btVector3& to,
+void NearbyGeometry::rayTest(const btCollisionObject& object, const btVector3& from, const btVector3& to,
                               btCollisionWorld::RayResultCallback& result) {
   // The ray in the mesh's frame, worked out as Bullet's ray test works it out.
   const btTransform toLocal = object.getWorldTransform().inverse();

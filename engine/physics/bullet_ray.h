@@ -12,21 +12,31 @@
 
 namespace sd {
 
-class NearbyTriangles;
+class NearbyGeometry;
 
 // `nearby`, when given, answers for the static triangle meshes the ray meets.
 void exactRayTest(const btCollisionWorld& world, const btVector3& from, const btVector3& to,
-                  btCollisionWorld::RayResultCallback& result, NearbyTriangles* nearby = nullptr);
+                  btCollisionWorld::RayResultCallback& result, NearbyGeometry* nearby = nullptr);
 
-// The triangles of the static meshes around a caster that casts short rays in
-// one small region step after step (a car's wheels). A mesh's triangles within
-// `reach` of a ray are gathered once and kept while later rays stay inside that
-// box and the mesh is where it was with the same shape; a ray then tests the
-// kept triangles it can touch, in the order the mesh's own tree gives them, with
-// Bullet's own triangle test: the answers are those of a walk down the tree.
-class NearbyTriangles {
+// What lies round a caster that casts short rays in one small region step
+// after step (a car's wheels), kept so each ray need not walk everything:
+// - the broadphase's objects in a box holding all of this step's rays, listed
+//   once (gatherObjects) in the order the broadphase's own walk meets them;
+//   a ray inside the box goes down that list instead of walking the broadphase,
+//   until forgetObjects (the broadphase changes between steps);
+// - the triangles of a static mesh within `reach` of a ray, gathered once and
+//   kept while later rays stay inside that box and the mesh keeps its shape; a
+//   ray tests the kept triangles it can touch, in the order the mesh's own tree
+//   gives them, with Bullet's own triangle test.
+// Either way a ray meets the same things in the same order as a full walk, so
+// its answer is the same to the bit.
+class NearbyGeometry {
  public:
-  explicit NearbyTriangles(float reach = 6.0f) : reach_(reach) {}
+  explicit NearbyGeometry(float reach = 6.0f) : reach_(reach) {}
+  void gatherObjects(const btCollisionWorld& world, const btVector3& lo, const btVector3& hi);
+  void forgetObjects() { objectsKept_ = false; }
+  // The kept objects when they cover the segment, else null.
+  const std::vector<const btBroadphaseProxy*>* objectsFor(const btVector3& from, const btVector3& to) const;
   // Bullet's ray test of one triangle mesh object, from the kept triangles.
   void rayTest(const btCollisionObject& mesh, const btVector3& from, const btVector3& to,
                btCollisionWorld::RayResultCallback& result);
@@ -52,6 +62,9 @@ class NearbyTriangles {
   float reach_;
   std::vector<Mesh> meshes_;
   int gathers_ = 0;
+  bool objectsKept_ = false;
+  btVector3 objectsLo_, objectsHi_;
+  std::vector<const btBroadphaseProxy*> objects_;
 };
 
 }  // namespace sd

@@ -1,6 +1,6 @@
-// Wheel-style rays answered from the triangles kept round them give exactly
-// the hits of a walk down the mesh's tree, also after the mesh moves or is
-// rebuilt.
+// Wheel-style rays answered from what is kept round them (the broadphase's
+// objects listed for the step, a mesh's triangles) give exactly the hits of a
+// full walk, also after the mesh moves or is rebuilt.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "engine/physics/bullet_ray.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/testing/testing.h"
 
 namespace sd {
@@ -40,20 +41,34 @@ struct Hit {
   bool operator==(const Hit&) const = default;
 };
 
-Hit cast(const btCollisionWorld& w, const btVector3& from, const btVector3& to, NearbyTriangles* nearby) {
+Hit cast(const btCollisionWorld& w, const btVector3& from, const btVector3& to, NearbyGeometry* nearby) {
   btCollisionWorld::ClosestRayResultCallback cb(from, to);
   exactRayTest(w, from, to, cb, nearby);
   return {cb.hasHit(), cb.m_closestHitFraction, cb.m_hitNormalWorld, cb.m_collisionObject};
 }
 
-TEST(NearbyTriangles, GiveTheTreeWalksHitsBitForBit) {
+TEST(NearbyGeometry, GivesTheFullWalksHitsBitForBit) {
   testing::TestEngine te;
   GameObject& ground = te->world().create("Ground");
   auto& mesh = ground.addComponent<Collider>();
   bumpyGround(mesh, 0);
+  // Kerbs across the way and a parked body the wheels run over.
+  for (float z : {-6.0f, 4.0f, 11.0f}) {
+    GameObject& kerb = te->world().create("Kerb");
+    kerb.transform().setLocalPosition({0, 0.1f, z});
+    auto& box = kerb.addComponent<Collider>();
+    box.shape = ColliderShape::Box;
+    box.size = {40, 0.4f, 0.8f};
+  }
+  GameObject& parked = te->world().create("Parked");
+  parked.transform().setLocalPosition({0, 0.3f, 0});
+  auto& shell = parked.addComponent<Collider>();
+  shell.shape = ColliderShape::Box;
+  shell.size = {30, 0.3f, 2};
+  parked.addComponent<RigidBody>().isKinematic = true;
   te.frames(1);
   const btCollisionWorld& w = PhysicsWorld::get().native();
-  NearbyTriangles nearby;
+  NearbyGeometry nearby;
   int rays = 0, hits = 0;
   // Four wheels of a car driving a wavy line, 0.65 m rays down from 0.4 m up.
   auto drive = [&](float lift) {
@@ -65,6 +80,11 @@ TEST(NearbyTriangles, GiveTheTreeWalksHitsBitForBit) {
         const btVector3 from = car + wheel + btVector3(0, 0.4f, 0), to = from - btVector3(0, 0.65f, 0);
         const Hit plain = cast(w, from, to, nullptr), kept = cast(w, from, to, &nearby);
         ASSERT_EQ(plain, kept) << "ray " << rays;
+        // The same with the step's objects listed round the car first.
+        nearby.gatherObjects(w, car - btVector3(3, 3, 3), car + btVector3(3, 3, 3));
+        const Hit listed = cast(w, from, to, &nearby);
+        nearby.forgetObjects();
+        ASSERT_EQ(plain, listed) << "ray " << rays;
         ++rays;
         hits += plain.any;
       }

@@ -50,13 +50,14 @@ Transform* MultiLevelPlayerCars::trackCheckpoints(int t) const { return at(check
 AudioSource* MultiLevelPlayerCars::hostStartSound() const { return startSound.get(); }
 
 void MultiLevelPlayerCars::prepareOpponent(GameObject& car) {
-  // An opponent has no driver to get in, takes no pickups for the player and
-  // reports no finish or crash to the level.
+  // An opponent has no driver to get in, takes no pickups for the player,
+  // reports no finish or crash to the level and meets no aircraft to blow up
+  // (its door and bumper triggers would only cost contact tests every step).
   for (Component* c : car.getComponents<CarComponents>()) c->setEnabled(false);
   for (Component* c : car.getComponents<CheckPointHandler>()) c->setEnabled(false);
   for (Component* c : car.getComponents<LevelCompleteScript>()) c->setEnabled(false);
   for (GameObject* child : car.children())
-    if (child->compareTag("HandleTrigger")) child->setActive(false);
+    if (child->compareTag("HandleTrigger") || child->compareTag("Blast")) child->setActive(false);
 }
 
 SD_COMPONENT(MultiLevelPlayerCars) {

@@ -35,6 +35,11 @@ TrackLine::TrackLine(std::vector<glm::vec3> points) : points_(std::move(points))
     s += glm::length(flat(points_[(i + 1) % points_.size()] - points_[i]));
   }
   length_ = s;
+  bounds_.resize(points_.size());
+  for (size_t i = 0; i < points_.size(); ++i) {
+    const glm::vec2 a = flat(points_[i]), b = flat(points_[(i + 1) % points_.size()]);
+    bounds_[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
 }
 
 glm::vec3 TrackLine::direction(int i) const {
@@ -50,16 +55,32 @@ glm::vec3 TrackLine::rightAt(int i) const {
   return {d.z, 0, -d.x};
 }
 
+namespace {
+// The foot of the perpendicular from q on the segment a..b.
+struct Foot {
+  glm::vec2 ab;
+  float len2, t, gap2;  // gap2: squared distance from q to the foot
+};
+Foot footOn(const glm::vec2& a, const glm::vec2& b, const glm::vec2& q) {
+  Foot f;
+  f.ab = b - a;
+  f.len2 = glm::dot(f.ab, f.ab);
+  f.t = f.len2 > 1e-9f ? std::clamp(glm::dot(q - a, f.ab) / f.len2, 0.0f, 1.0f) : 0.0f;
+  const glm::vec2 gap = q - (a + f.ab * f.t);
+  f.gap2 = glm::dot(gap, gap);
+  return f;
+}
+}  // namespace
+
 TrackPlace TrackLine::onSegment(const glm::vec3& p, int s) const {
-  glm::vec2 a = flat(point(s)), b = flat(point(s + 1)), q = flat(p);
-  glm::vec2 ab = b - a;
-  float len2 = glm::dot(ab, ab);
-  float t = len2 > 1e-9f ? std::clamp(glm::dot(q - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-  glm::vec2 at = a + ab * t;
+  glm::vec2 a = flat(point(s)), q = flat(p);
+  const Foot f = footOn(a, flat(point(s + 1)), q);
+  const glm::vec2 ab = f.ab;
+  const float len2 = f.len2, t = f.t;
   TrackPlace place;
   place.segment = wrap(s);
   place.along = startOf(s) + std::sqrt(len2) * t;
-  place.distance = glm::length(q - at);
+  place.distance = std::sqrt(f.gap2);
   float side = len2 > 1e-9f ? cross2(ab, q - a) : 0.0f;
   // cross(ab, aq) > 0 means q is to the left when looking from above with +Z ahead.
   place.lateral = side > 0 ? -place.distance : place.distance;
@@ -76,11 +97,30 @@ TrackPlace TrackLine::locate(const glm::vec3& p, int hint, int window) const {
     from = hint - window;
     count = 2 * window + 1;
   }
+  // The first segment at the least distance; the distances are compared as
+  // onSegment works them out, but only where the squared one is smaller.
+  const glm::vec2 q = flat(p);
+  // A segment whose box is already further than the hint's segment cannot be the
+  // nearest (with room for rounding): its distance is not worked out at all.
+  float bound = 1e30f;
+  if (hint >= 0) bound = footOn(flat(point(hint)), flat(point(hint + 1)), q).gap2 * 1.001f + 1e-6f;
+  float bestGap2 = 0;
+  int bestSegment = -1;
   for (int k = 0; k < count; ++k) {
-    TrackPlace c = onSegment(p, from + k);
-    if (c.distance < best.distance) best = c;
+    const int s = from + k;
+    const glm::vec4& box = bounds_[wrap(s)];
+    const float dx = std::max({box.x - q.x, 0.0f, q.x - box.z}), dz = std::max({box.y - q.y, 0.0f, q.y - box.w});
+    if (dx * dx + dz * dz > bound) continue;
+    const float gap2 = footOn(flat(point(s)), flat(point(s + 1)), q).gap2;
+    if (bestSegment >= 0 && !(gap2 < bestGap2)) continue;
+    const float d = std::sqrt(gap2);
+    if (d < best.distance) {
+      best.distance = d;
+      bestGap2 = gap2;
+      bestSegment = s;
+    }
   }
-  return best;
+  return bestSegment >= 0 ? onSegment(p, bestSegment) : best;
 }
 
 int TrackLine::segmentAt(float along, float* fraction) const {

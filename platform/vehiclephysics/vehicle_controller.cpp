@@ -117,6 +117,25 @@ class SkipTriggersRaycaster : public btVehicleRaycaster {
  public:
   SkipTriggersRaycaster(btCollisionWorld& world, const btCollisionObject* self) : world_(world), self_(self) {}
 
+  // The objects this step's four rays of `car` may meet, listed once before it updates.
+  void gatherFor(const btRaycastVehicle& car) {
+    const btTransform& chassis = car.getChassisWorldTransform();
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (int i = 0; i < car.getNumWheels(); ++i) {
+      const btWheelInfo& w = car.getWheelInfo(i);
+      const btVector3 from = chassis(w.m_chassisConnectionPointCS);
+      const btVector3 to =
+          from + chassis.getBasis() * w.m_wheelDirectionCS * (w.getSuspensionRestLength() + w.m_wheelsRadius);
+      lo.setMin(from);
+      lo.setMin(to);
+      hi.setMax(from);
+      hi.setMax(to);
+    }
+    const btVector3 slack(0.05f, 0.05f, 0.05f);
+    nearby_.gatherObjects(world_, lo - slack, hi + slack);
+  }
+  void forgetObjects() { nearby_.forgetObjects(); }
+
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     struct Closest : btCollisionWorld::ClosestRayResultCallback {
       Closest(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
@@ -143,8 +162,8 @@ class SkipTriggersRaycaster : public btVehicleRaycaster {
  private:
   btCollisionWorld& world_;
   const btCollisionObject* self_;
-  // The road and the other track meshes under the car's wheels.
-  NearbyTriangles nearby_;
+  // What lies under the car's wheels: the road and the other track meshes.
+  NearbyGeometry nearby_;
 };
 
 }  // namespace
@@ -178,7 +197,10 @@ class VehicleController::Vehicle : public btRaycastVehicle {
       return;
     }
     owner_.beforeVehicleStep(dt);
+    auto* rays = static_cast<SkipTriggersRaycaster*>(owner_.s_.raycaster.get());
+    rays->gatherFor(*this);
     updateVehicle(dt);
+    rays->forgetObjects();
     owner_.afterVehicleStep(dt);
     owner_.placeWheelVisuals();
   }
@@ -263,7 +285,11 @@ void VehicleController::onDestroy() {
 Transform* VehicleController::wheelVisual(int i) const {
   const Ref<Transform>* refs[4] = {&wheelFL, &wheelFR, &wheelRL, &wheelRR};
   if (Transform* t = refs[i]->get()) return t;
+  // The child of that name, found once (and again should it go).
+  Ref<Transform>& found = s_.foundWheel[i];
+  if (Transform* t = found.get(); t && t->parent() == &transform()) return t;
   GameObject* o = gameObject().find(kWheelNames[i]);
+  found = o ? Ref<Transform>(&o->transform()) : Ref<Transform>();
   return o ? &o->transform() : nullptr;
 }
 

@@ -185,6 +185,7 @@ class VehicleController : public Component, public PhysicsStepListener, public V
     float speed = 0;  // km/h, measured at the last step
     bool speedKnown = false;
     float stuckTime = 0;
+    mutable Ref<Transform> foundWheel[4];  // wheel visuals found by name
     // The car's own torques: as made, or as its last applyTuning gave them.
     struct Own {
       float engineTorque = 0, brakeTorque = 0;
