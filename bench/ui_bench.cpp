@@ -2,8 +2,8 @@
 // (eight seconds in, the autopilot driving), a race's HUD, and the main menu with
 // the daily calendar open, each drawn whole over a 3D frame drawn once. Reports
 // the processor time (every thread, so the software rasteriser's work counts)
-// of drawing the laid-out UI and finishing it, per frame; laying it out is not
-// counted.
+// of drawing the laid-out UI and finishing it, per frame (laying it out is not
+// counted), the draw calls and the pixels drawn without a texture read.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "render/offscreen.h"
 #include "render/renderer.h"
 #include "render/ui/ui_renderer.h"
+#include "render/ui/ui_draw.h"
 #include "render/ui_frame.h"
 
 namespace sd {
@@ -79,7 +80,7 @@ void BM_UiDraw(benchmark::State& state) {
   r.prepare(e->world());
   r.render(*e, w, h, fbo);  // the 3D frame under the UI, and the minimap's picture
   glFinish();
-  double drawMs = 0, area = 0;
+  double drawMs = 0, area = 0, draws = 0, plain = 0;
   int frames = 0;
   for (auto _ : state) {
     ui.newFrame(*e);
@@ -91,10 +92,16 @@ void BM_UiDraw(benchmark::State& state) {
     glFinish();
     drawMs += processCpuMs() - c0;
     area += uiDrawArea();
+    if (const UiDrawStats* s = lastUiDrawStats()) {
+      draws += s->draws;
+      plain += s->opaque + s->plain;
+    }
     ++frames;
   }
   state.counters["ui_cpu_ms_per_frame"] = drawMs / std::max(frames, 1);
   state.counters["ui_kpx_per_frame"] = area / std::max(frames, 1) / 1000.0;
+  state.counters["plain_kpx_per_frame"] = plain / std::max(frames, 1) / 1000.0;  // drawn without a texture read
+  state.counters["draws_per_frame"] = draws / std::max(frames, 1);
   ui.shutdown();
   r.shutdown();
 }

@@ -2,6 +2,7 @@
 #include "render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "engine/assets.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/light.h"
+#include "engine/gfx/mesh.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/gfx/particle_system.h"
 #include "engine/gfx/render_settings.h"
@@ -122,6 +124,10 @@ TEST_F(RenderTest, RedBoxOnPlainSky) {
   frame();
   EXPECT_TRUE(near(at(W / 2 + 30, H / 2), {255, 0, 0}));
   EXPECT_TRUE(near(at(W / 2 - 30, H / 2), skyRgb));
+  // The sky covers whatever the last frame left where nothing stands now.
+  e->world().findByName("box")->setActive(false);
+  frame();
+  EXPECT_TRUE(near(at(W / 2, H / 2), skyRgb)) << at(W / 2, H / 2).r;
 }
 
 TEST_F(RenderTest, FacesShowFromTheirFrontOnly) {
@@ -235,6 +241,66 @@ TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
   EXPECT_GT(renderer.stats().shadowDrawCalls, 0);
 }
 
+// A model of three boxes in a row, 4 m apart, each box a part of its own.
+std::shared_ptr<Mesh> threeBoxModel() {
+  auto m = std::make_shared<Mesh>();
+  const Mesh box = makeBox();
+  for (int i = 0; i < 3; ++i) {
+    const auto base = static_cast<uint32_t>(m->vertices.size());
+    m->subMeshes.push_back({static_cast<uint32_t>(m->indices.size()), static_cast<uint32_t>(box.indices.size()), ""});
+    for (Vertex v : box.vertices) {
+      v.position.x += 4.0f * static_cast<float>(i - 1);
+      m->vertices.push_back(v);
+    }
+    for (uint32_t idx : box.indices) m->indices.push_back(base + idx);
+  }
+  m->computeBounds();
+  return m;
+}
+
+TEST_F(RenderTest, AModelOfManyMaterialsCastsItsShadowInFewCalls) {
+  add("plane", "white", {0, -1, 0}, glm::vec3(40));
+  MeshRenderer& model = add("box", "white", {0, 0.5f, 0});
+  model.mesh = threeBoxModel();
+  sun({60, 90, 0});  // oblique, travelling toward +X: each shadow falls right of its box
+  // From high above through a narrow lens: next to no perspective, so no box
+  // hides its own shadow.
+  camera->transform().setPosition({0, 40, -0.01f});
+  camera->transform().setEulerAngles({90, 0, 0});
+  camera->fieldOfView = 15;
+  auto px = [](float metres) { return W / 2 + static_cast<int>(std::lround(metres * (H / 2) / (41 * std::tan(glm::radians(7.5f))))); };
+  const std::shared_ptr<Material> white = Assets::get().find<Material>("white");
+  auto clear = std::make_shared<Material>(*white);
+  clear->transparency = 0.6f;  // a transparent part casts no shadow
+  struct Case {
+    const char* name;
+    bool opaque[3];
+    int shadowCalls;  // the ground, a level plane, casts none
+  };
+  const Case cases[] = {
+      {"all parts opaque", {true, true, true}, 1},
+      {"the last part transparent", {true, true, false}, 1},
+      {"the middle part transparent", {true, false, true}, 2},
+      {"the first part transparent", {false, true, true}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.materials.clear();
+    for (bool o : c.opaque) model.materials.push_back(o ? white : clear);
+    frame();
+    EXPECT_EQ(renderer.stats().shadowDrawCalls, c.shadowCalls);
+    // The boxes at -4, 0 and 4 m, their shadows about 1.2 m right of them.
+    const int lit = luma(at(px(-6), H / 2));
+    for (int i = 0; i < 3; ++i) {
+      const int shade = luma(at(px(4.0f * static_cast<float>(i - 1) + 1.2f), H / 2));
+      if (c.opaque[i])
+        EXPECT_LT(shade + 40, lit) << "box " << i << " casts no shadow";
+      else
+        EXPECT_NEAR(shade, lit, 8) << "transparent box " << i << " casts a shadow";
+    }
+  }
+}
+
 TEST_F(RenderTest, ManyObjectsOfOneKindDrawInOneCall) {
   for (int i = 0; i < 60; ++i) add("box", "red", {static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) - 2.5f, 10}, glm::vec3(0.4f));
   add("sphere", "blue", {0, 0, 8});
@@ -282,6 +348,52 @@ TEST_F(RenderTest, TransparencyParticlesAndWater) {
   EXPECT_FALSE(near(low, skyRgb, 20));
   EXPECT_GT(low.b, low.r);
   EXPECT_TRUE(near(at(W / 2, 5), skyRgb));
+}
+
+// Fog goes by the distance along the view axis: none before fogStart, all fog
+// colour past fogEnd, halfway between them half and half. The same for the lit
+// surfaces and the water.
+TEST_F(RenderTest, FogThickensAlongTheViewAxisOnSurfacesAndWater) {
+  settings->fog = true;
+  settings->fogFromSky = false;
+  settings->fogColor = glm::vec3(1.0f, 0.0f, 0.0f);
+  settings->fogStart = 20;
+  settings->fogEnd = 60;
+  settings->ambientSky = settings->ambientGround = glm::vec3(1);
+  settings->ambientIntensity = 0.5f;
+  auto& l = sun({90, 0, 0});  // overhead: the faces the camera sees get ambient light only
+  l.shadows = false;
+  // A white face lit by ambient alone: 0.95 * 0.5 of full white.
+  const Rgb plain{121, 121, 121}, fog{255, 0, 0}, half{(121 + 255) / 2, 121 / 2, 121 / 2};
+  const struct {
+    float distance;  // of the face, from the eye along the view axis
+    Rgb expected;
+  } cases[] = {{10, plain}, {40, half}, {80, fog}};
+  for (const auto& c : cases) {
+    // The camera stands at z = -5, looking along +z.
+    auto& wall = add("box", "white", {0, 0, c.distance - 2.5f}, glm::vec3(400, 400, 5));
+    frame();
+    EXPECT_TRUE(near(at(W / 2, H / 2), c.expected, 4))
+        << c.distance << " m: " << at(W / 2, H / 2).r << " " << at(W / 2, H / 2).g << " " << at(W / 2, H / 2).b;
+    // Off the view axis the face is no nearer along it: the same fog at the edge.
+    EXPECT_TRUE(near(at(4, H / 2), at(W / 2, H / 2), 3)) << c.distance << " m";
+    wall.gameObject().setActive(false);
+  }
+  // Water seen face on, opaque and flat: its deep colour four fifths of the way
+  // to the shallow one, then fogged by its distance below the eye (no sun: no glint).
+  l.intensity = 0;
+  auto& water = e->world().create("Water").addComponent<WaterSurface>();
+  water.waveHeight = 0;
+  water.transparency = 0;
+  water.deepColor = glm::vec3(0, 0, 0.5f);
+  water.shallowColor = glm::vec3(0, 1, 0.5f);
+  camera->transform().setEulerAngles({90, 0, 0});  // straight down
+  for (const auto& c : {std::pair{10.0f, Rgb{0, 204, 128}}, {40.0f, Rgb{128, 102, 64}}, {80.0f, fog}}) {
+    camera->transform().setPosition({0, c.first, 0});
+    frame();
+    EXPECT_TRUE(near(at(W / 2, H / 2), c.second, 4))
+        << c.first << " m: " << at(W / 2, H / 2).r << " " << at(W / 2, H / 2).g << " " << at(W / 2, H / 2).b;
+  }
 }
 
 TEST_F(RenderTest, TheSunGlintsOnWaterWhereItsMirrorImageIs) {

@@ -75,13 +75,19 @@ struct BatchKey {
   uint32_t sub;
   GLuint tex;
   Shading kind;
+  // Sub-meshes drawn together from `sub` on, their indices back to back (the
+  // shadow pass draws every part of a mesh that casts in one call).
+  uint32_t subs = 1;
   bool operator<(const BatchKey& o) const {
     if (mesh != o.mesh) return mesh < o.mesh;
     if (sub != o.sub) return sub < o.sub;
+    if (subs != o.subs) return subs < o.subs;
     if (tex != o.tex) return tex < o.tex;
     return kind < o.kind;
   }
-  bool operator==(const BatchKey& o) const { return mesh == o.mesh && sub == o.sub && tex == o.tex && kind == o.kind; }
+  bool operator==(const BatchKey& o) const {
+    return mesh == o.mesh && sub == o.sub && subs == o.subs && tex == o.tex && kind == o.kind;
+  }
 };
 
 struct TransparentItem {
@@ -568,7 +574,9 @@ struct Renderer::Impl {
       setInstanceAttribs(first);
       if (!shadowPass) glBindTexture(GL_TEXTURE_2D, k.tex);
       const SubMesh& s = k.mesh->subs[k.sub];
-      draw(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
+      uint32_t count = 0;
+      for (uint32_t i = k.sub; i < k.sub + k.subs; ++i) count += k.mesh->subs[i].indexCount;
+      draw(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
            reinterpret_cast<void*>(static_cast<size_t>(s.firstIndex) * 4), static_cast<GLsizei>(list.size()), shadowPass);
       first += list.size();
     }
@@ -615,12 +623,25 @@ struct Renderer::Impl {
       // A level plane facing up (the ground, a floor) can only shadow what lies
       // under it, out of sight: skipping it spares the map's biggest fill.
       if (it.mesh->flat && glm::normalize(glm::vec3(it.model[1])).y > 0.99f) continue;
-      for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
+      // Transparent and unlit parts cast none; the others only make depth, so each
+      // run of them whose indices follow one another is one draw, whatever their
+      // materials (a model of many materials casts in one call).
+      const std::vector<SubMesh>& subs = it.mesh->subs;
+      auto casts = [&](uint32_t s) {
         const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
-        if (m.transparent() || m.unlit) continue;
-        InstanceData d;
-        d.model = it.model;
-        shadowBatches[BatchKey{it.mesh, s, 0, kLit}].push_back(d);
+        return !m.transparent() && !m.unlit;
+      };
+      InstanceData d;
+      d.model = it.model;
+      for (uint32_t s = 0; s < subs.size();) {
+        if (!casts(s)) {
+          ++s;
+          continue;
+        }
+        uint32_t e = s + 1;
+        while (e < subs.size() && subs[e].firstIndex == subs[e - 1].firstIndex + subs[e - 1].indexCount && casts(e)) ++e;
+        shadowBatches[BatchKey{it.mesh, s, 0, kLit, e - s}].push_back(d);
+        s = e;
       }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -789,6 +810,7 @@ struct Renderer::Impl {
     float amb = rs.ambientIntensity;
     p->set("uAmbSky", rs.ambientSky * amb);
     p->set("uAmbGround", rs.ambientGround * amb);
+    p->set("uAmbRise", (rs.ambientSky - rs.ambientGround) * amb);
     setLighting(*p, v, rs, sun);
     return true;
   }
@@ -806,10 +828,13 @@ struct Renderer::Impl {
       glEnable(GL_SCISSOR_TEST);
       glScissor(rect->x0, rect->y0, rect->width(), rect->height());
     }
+    // A perspective view with a sky needs no colour cleared: the dome, drawn
+    // behind everything, covers every pixel nothing else does.
+    const bool dome = v.sky && !v.orthographic;
     glm::vec3 horizon = rs.horizon();
     if (v.sky) glClearColor(horizon.r, horizon.g, horizon.b, 1);
     else glClearColor(v.background.r, v.background.g, v.background.b, v.background.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear((dome ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     fogExp2 = rs.fog && rs.fogDensity > 0;
     litReady = 0;
 
@@ -847,7 +872,7 @@ struct Renderer::Impl {
     // Sky behind everything drawn so far: only uncovered pixels are touched.
     // An orthographic view (a map from above) keeps the horizon colour it was
     // cleared to: the dome is a perspective thing.
-    if (v.sky && !v.orthographic) drawSky(v, rs, sun);
+    if (dome) drawSky(v, rs, sun);
 
     if (v.effects) drawWater(v, rs, sun);
 
@@ -1146,8 +1171,8 @@ struct Renderer::Impl {
       p.set("uModel", model);
       p.set("uSize", w->size);
       p.set("uWave", glm::vec3(w->waveHeight, k, std::sqrt(9.81f * k) * w->waveSpeed));
-      p.set("uShallow", w->shallowColor);
       p.set("uDeep", w->deepColor);
+      p.set("uRise", (w->shallowColor - w->deepColor) * 0.8f);
       p.set("uAlpha", 1.0f - std::clamp(w->transparency, 0.0f, 1.0f));
       glBindVertexArray(g.vao);
       draw(GL_TRIANGLES, static_cast<GLsizei>(g.subs[0].indexCount), GL_UNSIGNED_INT, nullptr, 1, false);

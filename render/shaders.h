@@ -33,7 +33,8 @@ inline std::string withDefines(const char* source, std::initializer_list<const c
 // offset and depth bias included) and the interpolation is exact. Diffuse and
 // ambient light are per vertex (exact on the flat faces most of the world is made
 // of); the shadow, the texture and the fog are per pixel. Fog goes by the distance
-// along the view axis (1 / gl_FragCoord.w), which costs nothing per pixel.
+// along the view axis (1 / gl_FragCoord.w), which costs nothing per pixel: the
+// rasteriser works it out anyway for perspective-correct interpolation.
 inline const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -106,6 +107,7 @@ uniform vec3 uSunDir;      // toward the sun
 uniform vec3 uSunColor;    // colour * intensity
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
+uniform vec3 uAmbRise;     // sky minus ground ambient
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec3 uFog;         // linear: scale, offset, on (f = clamp(d * x + y, 0, z)); exp2: density, 0, on
@@ -128,7 +130,7 @@ void main() {
   vec2 e = min(vShadow.xy, 1.0 - vShadow.xy);
   float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0) * vShadowAmount;
   float vis = 1.0 - fade * (1.0 - lit);
-  vec3 hemi = mix(uAmbGround, uAmbSky, vLight.y);
+  vec3 hemi = uAmbGround + uAmbRise * vLight.y;
 #ifdef SPECULAR
   vec3 n = normalize(vNormal);
   float ndl = max(dot(n, uSunDir), 0.0);
@@ -236,7 +238,8 @@ uniform mat4 uViewProj;
 uniform vec2 uSize;
 uniform vec3 uWave;  // height, k, omega
 uniform float uTime;
-out vec3 vWorld;
+uniform vec3 uCamPos;
+out vec3 vView;   // from the surface to the eye
 out vec3 vNormal;
 void main() {
   vec2 p = aPos.xz * uSize;
@@ -248,18 +251,19 @@ void main() {
   float dz = uWave.x * (0.6 * cos(a1) * k * 0.6 + 0.4 * cos(a2) * 1.7 * k * 0.9);
   vec4 wp = uModel * vec4(p.x, hgt, p.y, 1.0);
   vNormal = normalize(mat3(uModel) * vec3(-dx, 1.0, -dz));
-  vWorld = wp.xyz;
+  vView = uCamPos - wp.xyz;
   gl_Position = uViewProj * wp;
 }
 )";
 
+// Every term is written out so that nothing computed from uniforms alone is left
+// for each pixel: the colours' differences come in ready-made.
 inline const char* kWaterFragment = R"(#version 330 core
-in vec3 vWorld;
+in vec3 vView;
 in vec3 vNormal;
-uniform vec3 uShallow;
 uniform vec3 uDeep;
+uniform vec3 uRise;      // (shallow - deep) * 0.8: the colour toward a surface seen face on
 uniform float uAlpha;
-uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSkyTint;  // the sky colour the surface reflects
@@ -269,13 +273,14 @@ out vec4 fragColor;
 void main() {
   // Waves are low: the interpolated normal is close enough to unit length.
   vec3 n = vNormal;
-  vec3 v = normalize(uCamPos - vWorld);
-  float facing = max(dot(n, v), 0.0);
+  float inv = inversesqrt(dot(vView, vView));
+  float facing = max(dot(n, vView) * inv, 0.0);
   float fresnel = (1.0 - facing) * (1.0 - facing);
   fresnel *= fresnel;
-  vec3 c = mix(uDeep, uShallow, facing * 0.8);
-  c = mix(c, uSkyTint, fresnel * 0.7);
+  vec3 c = uDeep + uRise * facing;
+  c += (uSkyTint - c) * (fresnel * 0.7);
 #ifdef GLINT
+  vec3 v = vView * inv;
   // The sun's glint: (n.h)^180 by squaring (128 + 32 + 16 + 4). Left out of views
   // it cannot show in (the sun behind the camera).
   float s = max(dot(n, normalize(v + uSunDir)), 0.0);
@@ -289,7 +294,7 @@ void main() {
   c += uSunColor * (s128 * s32 * s16 * s4 * 1.2);
 #endif
   float f = clamp(uFog.x / gl_FragCoord.w + uFog.y, 0.0, uFog.z);
-  fragColor = vec4(mix(c, uFogColor, f), clamp(uAlpha + fresnel * 0.5, 0.0, 1.0));
+  fragColor = vec4(c + (uFogColor - c) * f, min(uAlpha + fresnel * 0.5, 1.0));
 }
 )";
 

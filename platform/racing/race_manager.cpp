@@ -345,6 +345,18 @@ void RaceManager::onPhysicsStep() {
 
 void RaceManager::driveCars(float dt) {
   const RacePhase phase = race_->phase();
+  // Every car as the others see it this step: on the road (not knocked out,
+  // active), where along it and how fast.
+  std::vector<NearbyCar> field(cars_.size());
+  std::vector<bool> onRoad(cars_.size(), false);
+  if (phase == RacePhase::Racing)
+    for (size_t j = 0; j < cars_.size(); ++j) {
+      if (race_->cars()[j].out || !cars_[j].object || !cars_[j].object->activeInHierarchy()) continue;
+      const TrackPlace& p = race_->cars()[j].place;
+      const RigidBody* ob = cars_[j].controller ? cars_[j].controller->body() : nullptr;
+      field[j] = {p.along, p.lateral, ob ? glm::length(ob->velocity()) : 0.0f};
+      onRoad[j] = true;
+    }
   std::vector<NearbyCar> others;
   others.reserve(cars_.size());
   for (size_t i = 0; i < cars_.size(); ++i) {
@@ -382,12 +394,8 @@ void RaceManager::driveCars(float dt) {
     // A player who has finished is driven home by the computer.
     if (!car.computer && !rc.finished) continue;
     others.clear();
-    for (size_t j = 0; j < cars_.size(); ++j) {
-      if (j == i || race_->cars()[j].out || !cars_[j].object || !cars_[j].object->activeInHierarchy()) continue;
-      const TrackPlace& p = race_->cars()[j].place;
-      const RigidBody* ob = cars_[j].controller ? cars_[j].controller->body() : nullptr;
-      others.push_back({p.along, p.lateral, ob ? glm::length(ob->velocity()) : 0.0f});
-    }
+    for (size_t j = 0; j < cars_.size(); ++j)
+      if (j != i && onRoad[j]) others.push_back(field[j]);
     DriverCar me;
     me.position = t.position();
     me.forward = t.forward();
@@ -411,6 +419,8 @@ void RaceManager::driveCars(float dt) {
         rb->setAngularVelocity({0, 0, 0});
       }
       race_->place(static_cast<int>(i), p);
+      // The cars after it see it where it is now.
+      field[i] = {race_->cars()[i].place.along, race_->cars()[i].place.lateral, rb ? glm::length(rb->velocity()) : 0.0f};
       car.driver.resetDone();
       engine().events().emit("race", {{"event", "reset"}, {"car", static_cast<int>(i)}, {"name", rc.name}});
       continue;

@@ -287,8 +287,7 @@ Transform* VehicleController::wheelVisual(int i) const {
   if (Transform* t = refs[i]->get()) return t;
   // The child of that name, found once (and again should it go).
   Ref<Transform>& found = s_.foundWheel[i];
-  if (Transform* t = found.get(); t && t->parent() == &transform() && t->gameObject().name() == kWheelNames[i])
-    return t;
+  if (Transform* t = found.get(); t && t->parent() == &transform()) return t;
   GameObject* o = gameObject().find(kWheelNames[i]);
   found = o ? Ref<Transform>(&o->transform()) : Ref<Transform>();
   return o ? &o->transform() : nullptr;

@@ -62,6 +62,63 @@ bool sameWay(const UiRun& a, const UiRun& b) {
          a.scissor[3] == b.scissor[3];
 }
 
+void grow(float* box, const float* by) {
+  box[0] = std::min(box[0], by[0]);
+  box[1] = std::min(box[1], by[1]);
+  box[2] = std::max(box[2], by[2]);
+  box[3] = std::max(box[3], by[3]);
+}
+
+// Whether two runs may share a pixel (a pixel of margin: edges that only touch count).
+bool mayOverlap(const UiRun& a, const UiRun& b) {
+  return a.box[0] < b.box[2] + 1 && b.box[0] < a.box[2] + 1 && a.box[1] < b.box[3] + 1 && b.box[1] < a.box[3] + 1;
+}
+
+// Moves each run up into the latest earlier run drawn the same way when no run
+// drawn between them may share a pixel with it; the indices follow.
+void batchRuns(UiDrawPlan& plan) {
+  struct Group {
+    UiRun run;
+    std::vector<size_t> members;
+  };
+  std::vector<Group> groups;
+  for (size_t i = 0; i < plan.runs.size(); ++i) {
+    const UiRun& r = plan.runs[i];
+    Group* into = nullptr;
+    if (r.kind != UiRun::Kind::Callback)
+      for (size_t g = groups.size(); g-- > 0;) {
+        if (sameWay(groups[g].run, r)) {
+          into = &groups[g];
+          break;
+        }
+        if (groups[g].run.kind == UiRun::Kind::Callback || mayOverlap(groups[g].run, r)) break;
+      }
+    if (into) {
+      into->run.area += r.area;
+      grow(into->run.box, r.box);
+      into->members.push_back(i);
+    } else {
+      groups.push_back({r, {i}});
+    }
+  }
+  if (groups.size() == plan.runs.size()) return;
+  std::vector<uint32_t> indices;
+  indices.reserve(plan.indices.size());
+  std::vector<UiRun> runs;
+  runs.reserve(groups.size());
+  for (Group& g : groups) {
+    g.run.first = static_cast<uint32_t>(indices.size());
+    for (size_t m : g.members) {
+      const UiRun& r = plan.runs[m];
+      indices.insert(indices.end(), plan.indices.begin() + r.first, plan.indices.begin() + r.first + r.count);
+    }
+    g.run.count = static_cast<uint32_t>(indices.size()) - g.run.first;
+    runs.push_back(g.run);
+  }
+  plan.runs = std::move(runs);
+  plan.indices = std::move(indices);
+}
+
 // Runs drawn the same way one after the other become one.
 void mergeRuns(std::vector<UiRun>& runs) {
   size_t out = 0;
@@ -70,6 +127,7 @@ void mergeRuns(std::vector<UiRun>& runs) {
         runs[out - 1].first + runs[out - 1].count == runs[i].first) {
       runs[out - 1].count += runs[i].count;
       runs[out - 1].area += runs[i].area;
+      grow(runs[out - 1].box, runs[i].box);
     } else {
       runs[out++] = runs[i];
     }
@@ -150,6 +208,7 @@ void planUiDraw(const ImDrawData& dd, uint64_t atlas, float whiteU, float whiteV
       const float x1 = (cmd.ClipRect.z - off.x) * scale.x, y1 = (cmd.ClipRect.w - off.y) * scale.y;
       if (x1 <= x0 || y1 <= y0) continue;
       UiRun way;
+      const float clip[4] = {x0, y0, x1, y1};
       way.scissor[0] = static_cast<int>(x0);
       way.scissor[1] = static_cast<int>(static_cast<float>(plan.fbHeight) - y1);
       way.scissor[2] = static_cast<int>(x1 - x0);
@@ -179,6 +238,12 @@ void planUiDraw(const ImDrawData& dd, uint64_t atlas, float whiteU, float whiteV
           way.kind = UiRun::Kind::Textured;
           way.texture = tex;
         }
+        float box[4] = {std::min({a.pos.x, b.pos.x, c.pos.x}), std::min({a.pos.y, b.pos.y, c.pos.y}),
+                        std::max({a.pos.x, b.pos.x, c.pos.x}), std::max({a.pos.y, b.pos.y, c.pos.y})};
+        box[0] = std::max((box[0] - off.x) * scale.x, clip[0]);
+        box[1] = std::max((box[1] - off.y) * scale.y, clip[1]);
+        box[2] = std::min((box[2] - off.x) * scale.x, clip[2]);
+        box[3] = std::min((box[3] - off.y) * scale.y, clip[3]);
         const uint32_t at = static_cast<uint32_t>(plan.indices.size());
         plan.indices.push_back(vbase + tri[0]);
         plan.indices.push_back(vbase + tri[1]);
@@ -187,10 +252,12 @@ void planUiDraw(const ImDrawData& dd, uint64_t atlas, float whiteU, float whiteV
             plan.runs.back().first + plan.runs.back().count == at) {
           plan.runs.back().count += 3;
           plan.runs.back().area += area;
+          grow(plan.runs.back().box, box);
         } else {
           way.first = at;
           way.count = 3;
           way.area = area;
+          std::copy(box, box + 4, way.box);
           plan.runs.push_back(way);
         }
       }
@@ -215,6 +282,7 @@ void planUiDraw(const ImDrawData& dd, uint64_t atlas, float whiteU, float whiteV
     }
   }
   mergeRuns(plan.runs);
+  batchRuns(plan);
 
   for (const UiRun& r : plan.runs) {
     ++plan.stats.draws;
@@ -313,15 +381,27 @@ void UiDrawer::render(const ImDrawData& dd) {
                           0.0f, (R + L) / (L - R), (T + B) / (B - T), 0.0f, 1.0f};
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  GLsizeiptr vertexBytes = 0;
-  for (int l = 0; l < dd.CmdListsCount; ++l)
-    vertexBytes += static_cast<GLsizeiptr>(dd.CmdLists[l]->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
-  glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STREAM_DRAW);
-  GLintptr at = 0;
+  // Only the vertices the plan uses (a redraw of a few widgets uses a few of
+  // them), and the indices counted from the first of those.
+  uint32_t lo = ~uint32_t{0}, hi = 0;
+  for (uint32_t i : plan_.indices) {
+    lo = std::min(lo, i);
+    hi = std::max(hi, i);
+  }
+  if (lo > hi) lo = hi = 0;
+  if (lo > 0)
+    for (uint32_t& i : plan_.indices) i -= lo;
+  const GLsizeiptr vertexSize = static_cast<GLsizeiptr>(sizeof(ImDrawVert));
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(hi - lo + 1) * vertexSize, nullptr, GL_STREAM_DRAW);
+  uint32_t base = 0;  // the list's first vertex among all lists' vertices
   for (int l = 0; l < dd.CmdListsCount; ++l) {
-    const GLsizeiptr n = static_cast<GLsizeiptr>(dd.CmdLists[l]->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
-    if (n > 0) glBufferSubData(GL_ARRAY_BUFFER, at, n, dd.CmdLists[l]->VtxBuffer.Data);
-    at += n;
+    const ImDrawList* list = dd.CmdLists[l];
+    const uint32_t end = base + static_cast<uint32_t>(list->VtxBuffer.Size);
+    const uint32_t from = std::max(base, lo), to = std::min(end, hi + 1);
+    if (from < to)
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from - lo) * vertexSize,
+                      static_cast<GLsizeiptr>(to - from) * vertexSize, list->VtxBuffer.Data + (from - base));
+    base = end;
   }
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(plan_.indices.size() * sizeof(uint32_t)),
                plan_.indices.data(), GL_STREAM_DRAW);
@@ -408,6 +488,12 @@ void installUiDrawer(UiDrawer* drawer) {
 void renderUiDrawData(ImDrawData* dd) {
   if (!dd || !dd->Valid || !ImGui::GetCurrentContext()) return;
   if (auto* drawer = static_cast<UiDrawer*>(ImGui::GetIO().BackendRendererUserData)) drawer->render(*dd);
+}
+
+const UiDrawStats* lastUiDrawStats() {
+  if (!ImGui::GetCurrentContext()) return nullptr;
+  const auto* drawer = static_cast<const UiDrawer*>(ImGui::GetIO().BackendRendererUserData);
+  return drawer ? &drawer->stats() : nullptr;
 }
 
 }  // namespace sd

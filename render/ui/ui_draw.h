@@ -8,8 +8,10 @@
 //   blending: a plain store instead of a read, a blend and a store.
 // - Triangles whose corners are all fully transparent are left out: blended,
 //   they change nothing.
-// - Neighbouring triangles that share a program, texture, blending and clip
-//   rectangle go in one draw call, across ImGui's commands, in their order.
+// - Triangles that share a program, texture, blending and clip rectangle go in
+//   one draw call, across ImGui's commands: neighbours, and later ones moved up
+//   to an earlier run of their kind when nothing drawn between overlaps them
+//   (order only matters where pixels are shared).
 // A run too small to pay for a state change of its own is drawn the more
 // general way (an opaque plain run blended, a plain run through the texture
 // program, where it reads white): the picture is the same either way.
@@ -43,6 +45,9 @@ struct UiRun {
   int scissor[4] = {0, 0, 0, 0};  // x, y, width, height
   uint32_t first = 0, count = 0;  // in indices (three a triangle)
   double area = 0;                // framebuffer pixels the run's triangles cover
+  // What the run can touch: its triangles' bounds within its clip rectangle, in
+  // framebuffer pixels from the top left (x0, y0, x1, y1).
+  float box[4] = {0, 0, 0, 0};
   const ImDrawList* list = nullptr;
   const ImDrawCmd* cmd = nullptr;
 };
@@ -97,5 +102,7 @@ class UiDrawer {
 void installUiDrawer(UiDrawer* drawer);
 // Draws `dd` with the current ImGui context's drawer; nothing without one.
 void renderUiDrawData(ImDrawData* dd);
+// What the current ImGui context's drawer drew last; null without one.
+const UiDrawStats* lastUiDrawStats();
 
 }  // namespace sd
