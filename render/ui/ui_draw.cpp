@@ -16,6 +16,8 @@ namespace {
 // Smaller ones are drawn the more general way (the picture is the same).
 constexpr double kMinOpaqueRun = 2048;
 constexpr double kMinPlainRun = 1024;
+// Earlier runs a run may be moved up to (see batchRuns).
+constexpr size_t kBatchLookBack = 64;
 
 const char* const kVertexTextured = R"(#version 330 core
 layout(location = 0) in vec2 Position;
@@ -85,8 +87,10 @@ void batchRuns(UiDrawPlan& plan) {
   for (size_t i = 0; i < plan.runs.size(); ++i) {
     const UiRun& r = plan.runs[i];
     Group* into = nullptr;
+    // Looking back a few dozen runs finds nearly every match; a list of thousands
+    // of runs (an ImGui window full of widgets) stays cheap to plan.
     if (r.kind != UiRun::Kind::Callback)
-      for (size_t g = groups.size(); g-- > 0;) {
+      for (size_t g = groups.size(), looked = 0; g-- > 0 && looked++ < kBatchLookBack;) {
         if (sameWay(groups[g].run, r)) {
           into = &groups[g];
           break;
