@@ -301,6 +301,38 @@ TEST_F(RenderTest, AModelOfManyMaterialsCastsItsShadowInFewCalls) {
   }
 }
 
+TEST_F(RenderTest, ThePartsOfAModelInViewAreDrawnAndThoseOutOfItAreNot) {
+  // Placed away from the origin and scaled, so the parts' bounds must follow the pose.
+  MeshRenderer& model = add("box", "unlit_red", {10, 0, 0}, glm::vec3(0.5f));
+  model.mesh = threeBoxModel();
+  const std::shared_ptr<Material> red = Assets::get().find<Material>("unlit_red");
+  model.materials = {red, red, red};
+  struct Case {
+    const char* name;
+    glm::vec3 eye;
+    int parts;
+  };
+  const Case cases[] = {
+      {"the whole model", {10, 0, -6}, 3},
+      {"only its right box", {13, 0, -2.5f}, 1},
+      {"only its left box", {7, 0, -2.5f}, 1},
+      {"its middle and right boxes", {11, 0, -2.5f}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera->transform().setPosition(c.eye);
+    frame();
+    EXPECT_EQ(renderer.stats().drawCalls, c.parts + 1);  // and the sky
+    for (int i = 0; i < 3; ++i) {
+      // The middle of each box's front face: red wherever it is in the picture.
+      const glm::vec3 p = camera->worldToScreenPoint({10 + 2.0f * static_cast<float>(i - 1), 0, -0.25f}, W, H);
+      const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+      if (x < 1 || x >= W - 1 || y < 1 || y >= H - 1) continue;
+      EXPECT_TRUE(near(at(x, y), {255, 0, 0})) << "box " << i << " at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(RenderTest, ManyObjectsOfOneKindDrawInOneCall) {
   for (int i = 0; i < 60; ++i) add("box", "red", {static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) - 2.5f, 10}, glm::vec3(0.4f));
   add("sphere", "blue", {0, 0, 8});

@@ -43,6 +43,13 @@ struct GpuMesh {
   glm::vec3 boundsMin{0}, boundsMax{0};
   const Mesh* source = nullptr;  // its vertices (kept alive by the mesh table)
   bool flat = false;             // no height at all: a plane in its X/Z
+  // With several sub-meshes, each one's bounding sphere in the mesh's space: the
+  // parts of a big model (a track's scenery) out of a view are not drawn.
+  struct Sphere {
+    glm::vec3 centre{0};
+    float radius = 0;
+  };
+  std::vector<Sphere> subSpheres;
 };
 
 // One instance of a mesh as the lit and shadow programs read it (attributes 3-10).
@@ -243,6 +250,19 @@ struct Renderer::Impl {
     g.boundsMin = m.boundsMin;
     g.boundsMax = m.boundsMax;
     g.flat = m.boundsMax.y - m.boundsMin.y <= 1e-5f;
+    if (m.subMeshes.size() > 1) {
+      for (const SubMesh& sm : m.subMeshes) {
+        glm::vec3 lo(1e30f), hi(-1e30f);
+        const size_t end = std::min<size_t>(m.indices.size(), static_cast<size_t>(sm.firstIndex) + sm.indexCount);
+        for (size_t i = sm.firstIndex; i < end; ++i) {
+          const glm::vec3& p = m.vertices[m.indices[i]].position;
+          lo = glm::min(lo, p);
+          hi = glm::max(hi, p);
+        }
+        if (lo.x > hi.x) lo = hi = g.centre;  // no triangles: never drawn anyway
+        g.subSpheres.push_back({(lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f});
+      }
+    }
     return g;
   }
 
@@ -850,7 +870,12 @@ struct Renderer::Impl {
         ++stats.instances;
         stats.triangles += it.mesh->triangles;
       }
+      const std::vector<GpuMesh::Sphere>& parts = it.mesh->subSpheres;
+      const float scale = it.mesh->radius > 0 ? it.radius / it.mesh->radius : 1.0f;
       for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
+        if (s < parts.size() &&
+            !v.frustum.sees(glm::vec3(it.model * glm::vec4(parts[s].centre, 1)), parts[s].radius * scale))
+          continue;
         const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
         if (m.alpha() <= 0.0f) continue;
         const GLuint tex = textureFor(m.texture);

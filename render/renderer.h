@@ -7,7 +7,9 @@
 //   of a model that cast are drawn together, one call per mesh whatever their
 //   materials), opaque MeshRenderers
 //   (instanced by mesh, sub-mesh, texture and shading kind: one draw call per
-//   group, small ones first so the big ground and road planes skip covered pixels),
+//   group, small ones first so the big ground and road planes skip covered pixels;
+//   each part of a model of several is left out when its own bounds are out of
+//   the view),
 //   the sky gradient behind them, water surfaces, transparent MeshRenderers (far to
 //   near), particles (billboards).
 // Lighting: one sun plus hemisphere ambient, a highlight on glossy materials only,
