@@ -146,6 +146,7 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
   if (overlay.empty() && retryKeptIn_ <= 0 &&
       (first ? renderer.viewKeepable(engine, w, h) : renderer.viewStands(engine, w, h))) {
     bool held = false;
+    framesMoving_ = 0;
     if (drawOverStill(engine, renderer, *ui, w, h, mayHold, showRegions, held)) {
       pictured_ = 0;
       still_ = 0;
@@ -161,6 +162,12 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
   if (retryKeptIn_ > 0) --retryKeptIn_;
   keptFrames_ = 0;
   windowShows_ = compositeShows_ = false;
+  // After a couple of seconds of a moving view the pictures kept for a standing
+  // one go (the window's size each); a view that stands again makes them anew.
+  if (++framesMoving_ == kReleaseAfter) {
+    uiLayer_.release();
+    composite_.release();
+  }
   bool drawn = true;
   uint64_t print = 0;
   const bool layered = still_ >= 2 && overlay.empty() && area_ >= static_cast<double>(w) * h;

@@ -81,6 +81,8 @@ class UiPictureCache {
   int shownW_ = 0, shownH_ = 0;
   bool firstFrame_ = true;  // nothing drawn since destroy(): a menu's first frame starts its kept view
   int keptFrames_ = 0, retryKeptIn_ = 0;  // frames drawn over a standing view; frames before trying again
+  int framesMoving_ = 0;                  // frames drawn since the last one over a standing view
+  static constexpr int kReleaseAfter = 120;
   double lastViewArea_ = 0;               // pixels of the 3D view the last such frame redrew
   bool regions_ = false;  // the last frame drawn is shown by copying `shown_`
   std::vector<PixelRect> shown_;

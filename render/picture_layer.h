@@ -50,6 +50,9 @@ class PictureLayer {
   // a standing view costs no more than the next. Keeps no picture.
   void warmUp(uint32_t output);
   void destroy();
+  // Frees the picture only (a colour buffer the size of the window), keeping the
+  // programs: the next begin() or bindKept() makes it again.
+  void release() { freePicture(); }
 
  private:
   void drawPicture();

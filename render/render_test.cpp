@@ -2,6 +2,7 @@
 #include "render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "engine/assets.h"
 #include "engine/gfx/camera.h"
 #include "engine/gfx/light.h"
+#include "engine/gfx/mesh.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/gfx/particle_system.h"
 #include "engine/gfx/render_settings.h"
@@ -237,6 +239,98 @@ TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
   Rgb shadowSide = at(W / 2 + 14, H / 2), lightSide = at(W / 2 - 14, H / 2);
   EXPECT_LT(luma(shadowSide) + 40, luma(lightSide)) << luma(shadowSide) << " vs " << luma(lightSide);
   EXPECT_GT(renderer.stats().shadowDrawCalls, 0);
+}
+
+// A model of three boxes in a row, 4 m apart, each box a part of its own.
+std::shared_ptr<Mesh> threeBoxModel() {
+  auto m = std::make_shared<Mesh>();
+  const Mesh box = makeBox();
+  for (int i = 0; i < 3; ++i) {
+    const auto base = static_cast<uint32_t>(m->vertices.size());
+    m->subMeshes.push_back({static_cast<uint32_t>(m->indices.size()), static_cast<uint32_t>(box.indices.size()), ""});
+    for (Vertex v : box.vertices) {
+      v.position.x += 4.0f * static_cast<float>(i - 1);
+      m->vertices.push_back(v);
+    }
+    for (uint32_t idx : box.indices) m->indices.push_back(base + idx);
+  }
+  m->computeBounds();
+  return m;
+}
+
+TEST_F(RenderTest, AModelOfManyMaterialsCastsItsShadowInFewCalls) {
+  add("plane", "white", {0, -1, 0}, glm::vec3(40));
+  MeshRenderer& model = add("box", "white", {0, 0.5f, 0});
+  model.mesh = threeBoxModel();
+  sun({60, 90, 0});  // oblique, travelling toward +X: each shadow falls right of its box
+  // From high above through a narrow lens: next to no perspective, so no box
+  // hides its own shadow.
+  camera->transform().setPosition({0, 40, -0.01f});
+  camera->transform().setEulerAngles({90, 0, 0});
+  camera->fieldOfView = 15;
+  auto px = [](float metres) { return W / 2 + static_cast<int>(std::lround(metres * (H / 2) / (41 * std::tan(glm::radians(7.5f))))); };
+  const std::shared_ptr<Material> white = Assets::get().find<Material>("white");
+  auto clear = std::make_shared<Material>(*white);
+  clear->transparency = 0.6f;  // a transparent part casts no shadow
+  struct Case {
+    const char* name;
+    bool opaque[3];
+    int shadowCalls;  // the ground, a level plane, casts none
+  };
+  const Case cases[] = {
+      {"all parts opaque", {true, true, true}, 1},
+      {"the last part transparent", {true, true, false}, 1},
+      {"the middle part transparent", {true, false, true}, 2},
+      {"the first part transparent", {false, true, true}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.materials.clear();
+    for (bool o : c.opaque) model.materials.push_back(o ? white : clear);
+    frame();
+    EXPECT_EQ(renderer.stats().shadowDrawCalls, c.shadowCalls);
+    // The boxes at -4, 0 and 4 m, their shadows about 1.2 m right of them.
+    const int lit = luma(at(px(-6), H / 2));
+    for (int i = 0; i < 3; ++i) {
+      const int shade = luma(at(px(4.0f * static_cast<float>(i - 1) + 1.2f), H / 2));
+      if (c.opaque[i])
+        EXPECT_LT(shade + 40, lit) << "box " << i << " casts no shadow";
+      else
+        EXPECT_NEAR(shade, lit, 8) << "transparent box " << i << " casts a shadow";
+    }
+  }
+}
+
+TEST_F(RenderTest, ThePartsOfAModelInViewAreDrawnAndThoseOutOfItAreNot) {
+  // Placed away from the origin and scaled, so the parts' bounds must follow the pose.
+  MeshRenderer& model = add("box", "unlit_red", {10, 0, 0}, glm::vec3(0.5f));
+  model.mesh = threeBoxModel();
+  const std::shared_ptr<Material> red = Assets::get().find<Material>("unlit_red");
+  model.materials = {red, red, red};
+  struct Case {
+    const char* name;
+    glm::vec3 eye;
+    int parts;
+  };
+  const Case cases[] = {
+      {"the whole model", {10, 0, -6}, 3},
+      {"only its right box", {13, 0, -2.5f}, 1},
+      {"only its left box", {7, 0, -2.5f}, 1},
+      {"its middle and right boxes", {11, 0, -2.5f}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera->transform().setPosition(c.eye);
+    frame();
+    EXPECT_EQ(renderer.stats().drawCalls, c.parts + 1);  // and the sky
+    for (int i = 0; i < 3; ++i) {
+      // The middle of each box's front face: red wherever it is in the picture.
+      const glm::vec3 p = camera->worldToScreenPoint({10 + 2.0f * static_cast<float>(i - 1), 0, -0.25f}, W, H);
+      const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+      if (x < 1 || x >= W - 1 || y < 1 || y >= H - 1) continue;
+      EXPECT_TRUE(near(at(x, y), {255, 0, 0})) << "box " << i << " at " << x << "," << y;
+    }
+  }
 }
 
 // A deck that fills much of the view is drawn with the shadow sample only around

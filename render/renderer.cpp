@@ -52,6 +52,13 @@ struct GpuMesh {
     glm::vec3 normal{0}, lo{0}, hi{0};  // its own space: the normal and the face's box
   };
   std::vector<Face> faces;
+  // With several sub-meshes, each one's bounding sphere in the mesh's space: the
+  // parts of a big model (a track's scenery) out of a view are not drawn.
+  struct Sphere {
+    glm::vec3 centre{0};
+    float radius = 0;
+  };
+  std::vector<Sphere> subSpheres;
 };
 
 // The faces of a convex flat-faced mesh: runs of triangles with one normal (up to
@@ -136,13 +143,19 @@ struct BatchKey {
   uint32_t sub;
   GLuint tex;
   Shading kind;
+  // Sub-meshes drawn together from `sub` on, their indices back to back (the
+  // shadow pass draws every part of a mesh that casts in one call).
+  uint32_t subs = 1;
   bool operator<(const BatchKey& o) const {
     if (mesh != o.mesh) return mesh < o.mesh;
     if (sub != o.sub) return sub < o.sub;
+    if (subs != o.subs) return subs < o.subs;
     if (tex != o.tex) return tex < o.tex;
     return kind < o.kind;
   }
-  bool operator==(const BatchKey& o) const { return mesh == o.mesh && sub == o.sub && tex == o.tex && kind == o.kind; }
+  bool operator==(const BatchKey& o) const {
+    return mesh == o.mesh && sub == o.sub && subs == o.subs && tex == o.tex && kind == o.kind;
+  }
 };
 
 struct TransparentItem {
@@ -300,6 +313,19 @@ struct Renderer::Impl {
     g.flat = m.boundsMax.y - m.boundsMin.y <= 1e-5f;
     g.convexFlat = convexFlat(m);
     if (g.convexFlat && m.subMeshes.size() == 1) g.faces = facesOf(m);
+    if (m.subMeshes.size() > 1) {
+      for (const SubMesh& sm : m.subMeshes) {
+        glm::vec3 lo(1e30f), hi(-1e30f);
+        const size_t end = std::min<size_t>(m.indices.size(), static_cast<size_t>(sm.firstIndex) + sm.indexCount);
+        for (size_t i = sm.firstIndex; i < end; ++i) {
+          const glm::vec3& p = m.vertices[m.indices[i]].position;
+          lo = glm::min(lo, p);
+          hi = glm::max(hi, p);
+        }
+        if (lo.x > hi.x) lo = hi = g.centre;  // no triangles: never drawn anyway
+        g.subSpheres.push_back({(lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f});
+      }
+    }
     return g;
   }
 
@@ -632,7 +658,9 @@ struct Renderer::Impl {
       setInstanceAttribs(first);
       if (!shadowPass) glBindTexture(GL_TEXTURE_2D, k.tex);
       const SubMesh& s = k.mesh->subs[k.sub];
-      draw(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
+      uint32_t count = 0;
+      for (uint32_t i = k.sub; i < k.sub + k.subs; ++i) count += k.mesh->subs[i].indexCount;
+      draw(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
            reinterpret_cast<void*>(static_cast<size_t>(s.firstIndex) * 4), static_cast<GLsizei>(list.size()), shadowPass);
       first += list.size();
     }
@@ -901,12 +929,25 @@ struct Renderer::Impl {
       // A level plane facing up (the ground, a floor) can only shadow what lies
       // under it, out of sight: skipping it spares the map's biggest fill.
       if (it.mesh->flat && glm::normalize(glm::vec3(it.model[1])).y > 0.99f) continue;
-      for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
+      // Transparent and unlit parts cast none; the others only make depth, so each
+      // run of them whose indices follow one another is one draw, whatever their
+      // materials (a model of many materials casts in one call).
+      const std::vector<SubMesh>& subs = it.mesh->subs;
+      auto casts = [&](uint32_t s) {
         const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
-        if (m.transparent() || m.unlit) continue;
-        InstanceData d;
-        d.model = it.model;
-        shadowBatches[BatchKey{it.mesh, s, 0, kLit}].push_back(d);
+        return !m.transparent() && !m.unlit;
+      };
+      InstanceData d;
+      d.model = it.model;
+      for (uint32_t s = 0; s < subs.size();) {
+        if (!casts(s)) {
+          ++s;
+          continue;
+        }
+        uint32_t e = s + 1;
+        while (e < subs.size() && subs[e].firstIndex == subs[e - 1].firstIndex + subs[e - 1].indexCount && casts(e)) ++e;
+        shadowBatches[BatchKey{it.mesh, s, 0, kLit, e - s}].push_back(d);
+        s = e;
       }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -1121,7 +1162,12 @@ struct Renderer::Impl {
         stats.triangles += it.mesh->triangles;
       }
       const bool split = cut && it.renderer->receiveShadows && splitShadow(it, v, toSun, splitPieces);
+      const std::vector<GpuMesh::Sphere>& parts = it.mesh->subSpheres;
+      const float scale = it.mesh->radius > 0 ? it.radius / it.mesh->radius : 1.0f;
       for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
+        if (s < parts.size() &&
+            !v.frustum.sees(glm::vec3(it.model * glm::vec4(parts[s].centre, 1)), parts[s].radius * scale))
+          continue;
         const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
         if (m.alpha() <= 0.0f) continue;
         const GLuint tex = textureFor(m.texture);

@@ -3,9 +3,13 @@
 // What it draws, in order, for the main camera (Camera::main) and before that for
 // every camera with a target texture (the minimap):
 //   shadow map from the sun (one filtered comparison, covering
-//   RenderSettings::shadowDistance around the camera), opaque MeshRenderers
+//   RenderSettings::shadowDistance around the camera; depth only, so the parts
+//   of a model that cast are drawn together, one call per mesh whatever their
+//   materials), opaque MeshRenderers
 //   (instanced by mesh, sub-mesh, texture and shading kind: one draw call per
-//   group, small ones first so the big ground and road planes skip covered pixels),
+//   group, small ones first so the big ground and road planes skip covered pixels;
+//   each part of a model of several is left out when its own bounds are out of
+//   the view),
 //   the sky gradient behind them, water surfaces, transparent MeshRenderers (far to
 //   near), particles (billboards).
 // Lighting: one sun plus hemisphere ambient, a highlight on glossy materials only,

@@ -44,7 +44,8 @@ struct Hit {
 Hit cast(const btCollisionWorld& w, const btVector3& from, const btVector3& to, NearbyGeometry* nearby) {
   btCollisionWorld::ClosestRayResultCallback cb(from, to);
   exactRayTest(w, from, to, cb, nearby);
-  return {cb.hasHit(), cb.m_closestHitFraction, cb.m_hitNormalWorld, cb.m_collisionObject};
+  if (!cb.hasHit()) return {false, cb.m_closestHitFraction, btVector3(0, 0, 0), nullptr};  // the rest is unset
+  return {true, cb.m_closestHitFraction, cb.m_hitNormalWorld, cb.m_collisionObject};
 }
 
 TEST(NearbyGeometry, GivesTheFullWalksHitsBitForBit) {

@@ -81,6 +81,32 @@ struct Driven {
   }
 };
 
+// A hint only saves work: searching the whole of a wavy loop with one gives
+// the very place a search without one gives, corners and all.
+TEST(TrackGeometry, AHintedSearchFindsTheSamePlace) {
+  std::vector<glm::vec3> pts;
+  for (int i = 0; i < 60; ++i) {
+    const float a = i * 6.2831853f / 60;
+    const float r = 80 + 12 * std::sin(5 * a);
+    pts.push_back({r * std::cos(a), 0, r * std::sin(a)});
+  }
+  const TrackLine line(pts);
+  uint32_t rng = 7;
+  auto next = [&] {
+    rng = rng * 1664525u + 1013904223u;
+    return static_cast<float>(rng >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int k = 0; k < 3000; ++k) {
+    const glm::vec3 p{next() * 240 - 120, 0, next() * 240 - 120};
+    const int hint = static_cast<int>(next() * 60);
+    const TrackPlace a = line.locate(p), b = line.locate(p, hint, line.size());
+    ASSERT_EQ(a.segment, b.segment) << k;
+    ASSERT_EQ(a.along, b.along) << k;
+    ASSERT_EQ(a.lateral, b.lateral) << k;
+    ASSERT_EQ(a.distance, b.distance) << k;
+  }
+}
+
 TEST(TrackGeometry, PlacesAndLinesOfTheLoop) {
   RaceTrack t = squareTrack();
   EXPECT_EQ(t.problem(), "");

@@ -35,6 +35,11 @@ TrackLine::TrackLine(std::vector<glm::vec3> points) : points_(std::move(points))
     s += glm::length(flat(points_[(i + 1) % points_.size()] - points_[i]));
   }
   length_ = s;
+  bounds_.resize(points_.size());
+  for (size_t i = 0; i < points_.size(); ++i) {
+    const glm::vec2 a = flat(points_[i]), b = flat(points_[(i + 1) % points_.size()]);
+    bounds_[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
 }
 
 glm::vec3 TrackLine::direction(int i) const {
@@ -95,10 +100,17 @@ TrackPlace TrackLine::locate(const glm::vec3& p, int hint, int window) const {
   // The first segment at the least distance; the distances are compared as
   // onSegment works them out, but only where the squared one is smaller.
   const glm::vec2 q = flat(p);
+  // A segment whose box is already further than the hint's segment cannot be the
+  // nearest (with room for rounding): its distance is not worked out at all.
+  float bound = 1e30f;
+  if (hint >= 0) bound = footOn(flat(point(hint)), flat(point(hint + 1)), q).gap2 * 1.001f + 1e-6f;
   float bestGap2 = 0;
   int bestSegment = -1;
   for (int k = 0; k < count; ++k) {
     const int s = from + k;
+    const glm::vec4& box = bounds_[wrap(s)];
+    const float dx = std::max({box.x - q.x, 0.0f, q.x - box.z}), dz = std::max({box.y - q.y, 0.0f, q.y - box.w});
+    if (dx * dx + dz * dz > bound) continue;
     const float gap2 = footOn(flat(point(s)), flat(point(s + 1)), q).gap2;
     if (bestSegment >= 0 && !(gap2 < bestGap2)) continue;
     const float d = std::sqrt(gap2);

@@ -81,6 +81,7 @@ class TrackLine {
   TrackPlace onSegment(const glm::vec3& p, int s) const;
   std::vector<glm::vec3> points_;
   std::vector<float> starts_;
+  std::vector<glm::vec4> bounds_;  // per segment on the ground: min x, min z, max x, max z
   float length_ = 0;
 };
 

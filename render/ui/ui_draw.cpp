@@ -381,15 +381,27 @@ void UiDrawer::render(const ImDrawData& dd) {
                           0.0f, (R + L) / (L - R), (T + B) / (B - T), 0.0f, 1.0f};
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  GLsizeiptr vertexBytes = 0;
-  for (int l = 0; l < dd.CmdListsCount; ++l)
-    vertexBytes += static_cast<GLsizeiptr>(dd.CmdLists[l]->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
-  glBufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STREAM_DRAW);
-  GLintptr at = 0;
+  // Only the vertices the plan uses (a redraw of a few widgets uses a few of
+  // them), and the indices counted from the first of those.
+  uint32_t lo = ~uint32_t{0}, hi = 0;
+  for (uint32_t i : plan_.indices) {
+    lo = std::min(lo, i);
+    hi = std::max(hi, i);
+  }
+  if (lo > hi) lo = hi = 0;
+  if (lo > 0)
+    for (uint32_t& i : plan_.indices) i -= lo;
+  const GLsizeiptr vertexSize = static_cast<GLsizeiptr>(sizeof(ImDrawVert));
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(hi - lo + 1) * vertexSize, nullptr, GL_STREAM_DRAW);
+  uint32_t base = 0;  // the list's first vertex among all lists' vertices
   for (int l = 0; l < dd.CmdListsCount; ++l) {
-    const GLsizeiptr n = static_cast<GLsizeiptr>(dd.CmdLists[l]->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert));
-    if (n > 0) glBufferSubData(GL_ARRAY_BUFFER, at, n, dd.CmdLists[l]->VtxBuffer.Data);
-    at += n;
+    const ImDrawList* list = dd.CmdLists[l];
+    const uint32_t end = base + static_cast<uint32_t>(list->VtxBuffer.Size);
+    const uint32_t from = std::max(base, lo), to = std::min(end, hi + 1);
+    if (from < to)
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from - lo) * vertexSize,
+                      static_cast<GLsizeiptr>(to - from) * vertexSize, list->VtxBuffer.Data + (from - base));
+    base = end;
   }
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(plan_.indices.size() * sizeof(uint32_t)),
                plan_.indices.data(), GL_STREAM_DRAW);

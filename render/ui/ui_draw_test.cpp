@@ -2,6 +2,7 @@
 // must give the same pixels, colour and alpha, whichever way each run is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -120,7 +121,30 @@ TEST_F(UiDrawSame, EveryKindOfRunShowsWhatImGuiShowsInOrder) {
   const std::vector<uint8_t> mine = ours(drawer);
   const UiDrawStats s = drawer.stats();
   const std::vector<uint8_t> theirs = imguis();
+
+  // A redraw of the last widgets alone (as a partial redraw of the kept UI does):
+  // the same vertices, the indices of the last command only.
+  ImDrawList* bg = ImGui::GetBackgroundDrawList();
+  ImDrawList part(ImGui::GetDrawListSharedData());
+  part.VtxBuffer = bg->VtxBuffer;
+  ImDrawCmd last = bg->CmdBuffer[0];
+  for (const ImDrawCmd& c : bg->CmdBuffer)
+    if (c.ElemCount > 0) last = c;
+  part.IdxBuffer.resize(static_cast<int>(last.ElemCount));
+  std::copy(bg->IdxBuffer.Data + last.IdxOffset, bg->IdxBuffer.Data + last.IdxOffset + last.ElemCount,
+            part.IdxBuffer.Data);
+  last.IdxOffset = 0;
+  part.CmdBuffer.push_back(last);
+  ImDrawData one = *ImGui::GetDrawData();
+  ImDrawList* lists[1] = {&part};
+  one.CmdLists = lists;
+  one.CmdListsCount = 1;
+  const auto partly = [&](auto&& draw) { return picture([&](ImDrawData*) { draw(&one); }); };
+  const std::vector<uint8_t> minePart = partly([&](ImDrawData* dd) { drawer.render(*dd); });
+  const std::vector<uint8_t> theirsPart = partly([](ImDrawData* dd) { ImGui_ImplOpenGL3_RenderDrawData(dd); });
   drawer.destroy();
+  EXPECT_EQ(minePart, theirsPart) << "a redraw of the last widgets";
+  EXPECT_NE(minePart, mine);
 
   // Every way of drawing was used: unblended, plain blended, textured, left out.
   EXPECT_GT(s.opaque, 0);
