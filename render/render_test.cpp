@@ -333,6 +333,45 @@ TEST_F(RenderTest, ThePartsOfAModelInViewAreDrawnAndThoseOutOfItAreNot) {
   }
 }
 
+// A deck that fills much of the view is drawn with the shadow sample only around
+// the shadows that can land on it: wherever the sun stands, each post's shadow
+// still falls where the light puts it, the rest of the deck is lit, and the
+// pieces leave no gap.
+TEST_F(RenderTest, ShadowsOnABigDeckFallWhereTheSunPutsThem) {
+  add("box", "white", {0, -0.5f, 20}, glm::vec3(80, 1, 80));  // its top at y = 0
+  const glm::vec3 posts[] = {{-3, 1, 6}, {4, 1, 12}};
+  for (const glm::vec3& p : posts) add("box", "white", p, glm::vec3(1, 2, 1));
+  camera->transform().setPosition({0, 14, -2});
+  camera->transform().setEulerAngles({55, 0, 0});
+  auto& l = sun({30, 0, 0});
+  const glm::mat4 viewProj = camera->projectionMatrix(static_cast<float>(W) / H) * camera->viewMatrix();
+  auto pixel = [&](const glm::vec3& world) {
+    const glm::vec4 c = viewProj * glm::vec4(world, 1);
+    return glm::ivec2(static_cast<int>((c.x / c.w * 0.5f + 0.5f) * W), static_cast<int>((0.5f - c.y / c.w * 0.5f) * H));
+  };
+  for (float yaw : {0.0f, 70.0f, 160.0f, 230.0f, 300.0f}) {
+    l.transform().setEulerAngles({30, yaw, 0});
+    frame();
+    const glm::vec3 d = l.direction();
+    for (const glm::vec3& p : posts) {
+      // Where a point 1.6 m up the post casts its shadow on the deck (clear of
+      // the post as the camera sees it), and as far on the other side, in the light.
+      const glm::vec3 base(p.x, 0, p.z), reach = glm::vec3(d.x, 0, d.z) * (1.0f / -d.y);
+      const glm::ivec2 dark = pixel(base + reach * 1.6f), lit = pixel(base - reach * 1.6f);
+      ASSERT_TRUE(dark.x >= 0 && dark.x < W && dark.y >= 0 && dark.y < H) << yaw;
+      ASSERT_TRUE(lit.x >= 0 && lit.x < W && lit.y >= 0 && lit.y < H) << yaw;
+      EXPECT_LT(luma(at(dark.x, dark.y)) + 30, luma(at(lit.x, lit.y)))
+          << "sun yaw " << yaw << ", post at " << p.x << "," << p.z << ": " << luma(at(dark.x, dark.y)) << " vs "
+          << luma(at(lit.x, lit.y));
+    }
+    // The deck fills the lower half of the view: not one pixel of sky there.
+    int sky = 0;
+    for (int y = H / 2; y < H; ++y)
+      for (int x = 0; x < W; ++x) sky += near(at(x, y), skyRgb, 6) ? 1 : 0;
+    EXPECT_EQ(sky, 0) << "sun yaw " << yaw;
+  }
+}
+
 TEST_F(RenderTest, ManyObjectsOfOneKindDrawInOneCall) {
   for (int i = 0; i < 60; ++i) add("box", "red", {static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) - 2.5f, 10}, glm::vec3(0.4f));
   add("sphere", "blue", {0, 0, 8});

@@ -43,6 +43,15 @@ struct GpuMesh {
   glm::vec3 boundsMin{0}, boundsMax{0};
   const Mesh* source = nullptr;  // its vertices (kept alive by the mesh table)
   bool flat = false;             // no height at all: a plane in its X/Z
+  // Convex with flat faces (a box, a wedge, a plane): it cannot shadow itself,
+  // as its faces turned from the sun are dark anyway.
+  bool convexFlat = false;
+  // Of a convex flat-faced mesh with one part: its faces, each a run of indices.
+  struct Face {
+    uint32_t first = 0, count = 0;
+    glm::vec3 normal{0}, lo{0}, hi{0};  // its own space: the normal and the face's box
+  };
+  std::vector<Face> faces;
   // With several sub-meshes, each one's bounding sphere in the mesh's space: the
   // parts of a big model (a track's scenery) out of a view are not drawn.
   struct Sphere {
@@ -51,6 +60,54 @@ struct GpuMesh {
   };
   std::vector<Sphere> subSpheres;
 };
+
+// The faces of a convex flat-faced mesh: runs of triangles with one normal (up to
+// 12; none for a mesh with more).
+std::vector<GpuMesh::Face> facesOf(const Mesh& m) {
+  std::vector<GpuMesh::Face> out;
+  for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const glm::vec3 n = glm::normalize(m.vertices[m.indices[t]].normal);
+    if (out.empty() || glm::dot(out.back().normal, n) < 0.9999f) {
+      if (out.size() == 12) return {};
+      out.push_back({static_cast<uint32_t>(t), 0, n, glm::vec3(1e30f), glm::vec3(-1e30f)});
+    }
+    GpuMesh::Face& f = out.back();
+    f.count += 3;
+    for (size_t k = 0; k < 3; ++k) {
+      const glm::vec3& p = m.vertices[m.indices[t + k]].position;
+      f.lo = glm::min(f.lo, p);
+      f.hi = glm::max(f.hi, p);
+    }
+  }
+  return out;
+}
+
+// Whether every face's plane has the whole mesh on one side and its vertex
+// normals are the face's own (flat shading). False for meshes too big to check.
+bool convexFlat(const Mesh& m) {
+  const size_t tris = m.indices.size() / 3;
+  if (tris == 0 || tris * m.vertices.size() > 4000000) return false;
+  const float eps = 1e-4f * std::max(glm::length(m.boundsMax - m.boundsMin), 1e-6f);
+  for (size_t t = 0; t < tris; ++t) {
+    const Vertex* v[3];
+    for (int k = 0; k < 3; ++k) v[k] = &m.vertices[m.indices[t * 3 + static_cast<size_t>(k)]];
+    glm::vec3 n = glm::cross(v[1]->position - v[0]->position, v[2]->position - v[0]->position);
+    const float len = glm::length(n);
+    if (len < 1e-12f) continue;
+    n /= len;
+    for (const Vertex* x : v)
+      if (std::abs(std::abs(glm::dot(glm::normalize(x->normal), n)) - 1.0f) > 1e-3f) return false;
+    const float d = glm::dot(n, v[0]->position);
+    bool above = false, below = false;
+    for (const Vertex& x : m.vertices) {
+      const float h = glm::dot(n, x.position) - d;
+      above = above || h > eps;
+      below = below || h < -eps;
+    }
+    if (above && below) return false;
+  }
+  return true;
+}
 
 // One instance of a mesh as the lit and shadow programs read it (attributes 3-10).
 struct InstanceData {
@@ -65,16 +122,20 @@ static_assert(sizeof(InstanceData) == 128);
 // How a surface is shaded, one lit program variant each: a kind (lit, glossy,
 // unlit) plus kUntextured when its texture is plain white. A software rasteriser
 // pays for every texture sample on every pixel, about as much as the lighting.
+// kUnshadowed marks lit surfaces drawn where no shadow can fall: their variant
+// takes no shadow-map sample.
 using Shading = uint8_t;
-constexpr Shading kLit = 0, kGlossy = 1, kUnlit = 2, kUntextured = 4, kShadings = 8;
+constexpr Shading kLit = 0, kGlossy = 1, kUnlit = 2, kUntextured = 4, kUnshadowed = 8, kShadings = 16;
 
 // Highlights cost a software rasteriser about a third more per pixel; surfaces
 // this matte show no visible highlight anyway.
 constexpr float kGlossyFrom = 0.2f;
 
-Shading shadingOf(const Material& m, bool textured) {
+Shading shadingOf(const Material& m, bool textured, bool shadowed = true) {
   Shading kind = m.unlit ? kUnlit : m.smoothness > kGlossyFrom ? kGlossy : kLit;
-  return textured ? kind : static_cast<Shading>(kind | kUntextured);
+  if (!textured) kind |= kUntextured;
+  if (!shadowed && !m.unlit) kind |= kUnshadowed;
+  return kind;
 }
 
 struct BatchKey {
@@ -250,6 +311,8 @@ struct Renderer::Impl {
     g.boundsMin = m.boundsMin;
     g.boundsMax = m.boundsMax;
     g.flat = m.boundsMax.y - m.boundsMin.y <= 1e-5f;
+    g.convexFlat = convexFlat(m);
+    if (g.convexFlat && m.subMeshes.size() == 1) g.faces = facesOf(m);
     if (m.subMeshes.size() > 1) {
       for (const SubMesh& sm : m.subMeshes) {
         glm::vec3 lo(1e30f), hi(-1e30f);
@@ -388,6 +451,7 @@ struct Renderer::Impl {
     if ((kind & 3) == kUnlit) defs.push_back("UNLIT");
     if ((kind & 3) == kGlossy) defs.push_back("SPECULAR");
     if (kind & kUntextured) defs.push_back("UNTEXTURED");
+    if ((kind & kUnshadowed) && (kind & 3) != kUnlit) defs.push_back("UNSHADOWED");
     if (exp2) defs.push_back("FOG_EXP2");
     // Both stages: the vertex shader passes on only what the variant reads.
     std::string vs = shaders::kLitVertex, fs = shaders::kLitFragment;
@@ -632,6 +696,228 @@ struct Renderer::Impl {
     shadowRadius = r;
   }
 
+  // --- Where shadows can fall ---------------------------------------------------
+  // A big surface that receives shadows is drawn in pieces: with the shadow-map
+  // sample only in the rectangles of the view where a caster's shadow can reach
+  // it, without it elsewhere (the same pixels: no shadow falls there).
+
+  struct Caster {
+    glm::vec3 corner[8];  // its box in the world
+    glm::vec3 lo, hi;     // its box in the sun's view (clip space)
+    const Item* item;
+  };
+  std::vector<Caster> casters;
+
+  // Everything drawn into the shadow map (see drawShadowMap), boxed.
+  void findCasters() {
+    casters.clear();
+    for (const Item& it : items) {
+      if (!it.renderer->castShadows) continue;
+      if (it.mesh->flat && glm::normalize(glm::vec3(it.model[1])).y > 0.99f) continue;
+      bool casts = false;
+      for (uint32_t s = 0; s < it.mesh->subs.size() && !casts; ++s) {
+        const Material& m = it.renderer->drawMaterial(static_cast<int>(s));
+        casts = !m.transparent() && !m.unlit;
+      }
+      if (!casts) continue;
+      Caster c;
+      c.item = &it;
+      boxCorners(it.mesh->boundsMin, it.mesh->boundsMax, it.model, c.corner);
+      lightBox(c.corner, c.lo, c.hi);
+      casters.push_back(c);
+    }
+  }
+  void lightBox(const glm::vec3* corner, glm::vec3& lo, glm::vec3& hi) const {
+    lo = glm::vec3(1e30f);
+    hi = glm::vec3(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 p = glm::vec3(lightViewProj * glm::vec4(corner[i], 1));
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+  }
+
+  // The rectangle of the view that the convex hull of world points covers, the
+  // part behind the eye cut away (every segment between two points: the hull's
+  // edges are among them).
+  static PixelRect hullViewRect(const glm::vec3* world, int n, const View& v) {
+    n = std::min(n, 8);
+    glm::vec4 c[8];
+    for (int i = 0; i < n; ++i) c[i] = v.viewProj * glm::vec4(world[i], 1);
+    const float nearW = 1e-3f;
+    glm::vec3 pts[8 + 28];
+    int count = 0;
+    auto put = [&](const glm::vec4& p) { pts[count++] = glm::vec3(p) / p.w; };
+    for (int i = 0; i < n; ++i) {
+      if (c[i].w > nearW) put(c[i]);
+      for (int j = i + 1; j < n; ++j)
+        if ((c[i].w > nearW) != (c[j].w > nearW)) put(c[i] + (c[j] - c[i]) * ((nearW - c[i].w) / (c[j].w - c[i].w)));
+    }
+    if (count == 0) return {};
+    return pointsRect(glm::mat4(1), pts, count, v.width, v.height);
+  }
+
+  // One draw of a receiver cut by where shadows can fall: a run of its indices,
+  // with or without the shadow sample, within a rectangle of the view.
+  struct Piece {
+    uint32_t first, count;
+    bool shadowed;
+    PixelRect rect;
+  };
+  struct Split {
+    BatchKey key;
+    Shading plainKind;
+    InstanceData data;
+    std::vector<Piece> pieces;
+  };
+  std::vector<Split> splits;
+  std::vector<Piece> splitPieces;
+  std::vector<PixelRect> pieceScratch, plainScratch;
+
+  // Cuts a big receiver with convex flat faces (a deck, a floor, a ramp) into
+  // pieces: a face turned from the sun needs no shadow sample (it is dark
+  // anyway); on a face toward it, only where some caster's shadow can land: the
+  // caster's box above the face's plane pushed along the light onto it. False
+  // when it is small on screen or the pieces would be too many.
+  bool splitShadow(const Item& it, const View& v, const glm::vec3& toSun, std::vector<Piece>& out) {
+    out.clear();
+    splitFaces.clear();
+    if (it.mesh->faces.empty()) return false;
+    const PixelRect all{0, 0, v.width, v.height};
+    glm::vec3 corner[8];
+    boxCorners(it.mesh->boundsMin, it.mesh->boundsMax, it.model, corner);
+    const PixelRect own = hullViewRect(corner, 8, v);
+    if (own.area() < all.area() / 16) return false;
+    glm::vec3 rlo, rhi;
+    lightBox(corner, rlo, rhi);
+    // The normal offset, the filter's reach and the texel snapping, with room to spare.
+    const float margin = 4.0f * 2.0f * shadowRadius / static_cast<float>(options.shadowMapSize);
+    glm::vec3 grow;
+    for (int k = 0; k < 3; ++k)
+      grow[k] = margin * glm::length(glm::vec3(lightViewProj[0][k], lightViewProj[1][k], lightViewProj[2][k]));
+    const glm::vec3 l = -toSun;
+    const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+    for (const GpuMesh::Face& f : it.mesh->faces) {
+      glm::vec3 fc[8];
+      boxCorners(f.lo, f.hi, it.model, fc);
+      const PixelRect faceRect = hullViewRect(fc, 8, v).clipped(own);
+      if (faceRect.empty()) continue;
+      const glm::vec3 n = glm::normalize(normalMat * f.normal);
+      const float ln = glm::dot(l, n);
+      if (ln > -1e-4f) {  // turned from the sun (or edge on): dark whatever the map says
+        out.push_back({f.first, f.count, false, faceRect});
+        continue;
+      }
+      // The face's plane and two axes along it.
+      const glm::vec3 p0 = fc[0];
+      glm::vec3 ua = glm::abs(n.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+      ua = glm::normalize(ua - n * glm::dot(ua, n));
+      const glm::vec3 va = glm::cross(n, ua);
+      glm::vec2 flo(1e30f), fhi(-1e30f);
+      for (const glm::vec3& p : fc) {
+        const glm::vec2 q(glm::dot(p - p0, ua), glm::dot(p - p0, va));
+        flo = glm::min(flo, q);
+        fhi = glm::max(fhi, q);
+      }
+      Damage near;
+      for (const Caster& c : casters) {
+        if (c.hi.x < rlo.x - grow.x || c.lo.x > rhi.x + grow.x || c.hi.y < rlo.y - grow.y ||
+            c.lo.y > rhi.y + grow.y || c.lo.z > rhi.z + grow.z)
+          continue;
+        if (c.item == &it) continue;  // convex: it does not shadow itself
+        // The caster's box above the plane (its corners there, and where the
+        // segments between corners cross it), pushed along the light onto it.
+        float h[8];
+        for (int i = 0; i < 8; ++i) h[i] = glm::dot(c.corner[i] - p0, n);
+        glm::vec2 slo(1e30f), shi(-1e30f);
+        auto onPlane = [&](const glm::vec3& p, float height) {
+          const glm::vec3 x = p + l * (height / -ln);
+          const glm::vec2 q(glm::dot(x - p0, ua), glm::dot(x - p0, va));
+          slo = glm::min(slo, q);
+          shi = glm::max(shi, q);
+        };
+        for (int i = 0; i < 8; ++i) {
+          if (h[i] >= 0) onPlane(c.corner[i], h[i]);
+          for (int j = i + 1; j < 8; ++j)
+            if ((h[i] >= 0) != (h[j] >= 0)) {
+              const float t = h[i] / (h[i] - h[j]);
+              onPlane(c.corner[i] + (c.corner[j] - c.corner[i]) * t, 0.0f);
+            }
+        }
+        if (slo.x > shi.x) continue;  // wholly under the plane
+        slo = glm::max(slo - glm::vec2(margin), flo);
+        shi = glm::min(shi + glm::vec2(margin), fhi);
+        if (slo.x > shi.x || slo.y > shi.y) continue;
+        const glm::vec3 q[4] = {p0 + ua * slo.x + va * slo.y, p0 + ua * shi.x + va * slo.y,
+                                p0 + ua * slo.x + va * shi.y, p0 + ua * shi.x + va * shi.y};
+        near.add(hullViewRect(q, 4, v).clipped(faceRect));
+      }
+      if (near.empty()) {
+        out.push_back({f.first, f.count, false, faceRect});
+        continue;
+      }
+      // A few rectangles at most: past three, their bounds.
+      if (near.rects().size() > 3) near = Damage(near.bounds());
+      splitFaces.push_back(f.first);
+      plainScratch.assign(1, faceRect);
+      for (const PixelRect& r : near.rects()) {
+        out.push_back({f.first, f.count, true, r});
+        pieceScratch.clear();
+        for (const PixelRect& p : plainScratch) subtract(p, r, pieceScratch);
+        plainScratch.swap(pieceScratch);
+      }
+      for (const PixelRect& p : plainScratch) out.push_back({f.first, f.count, false, p});
+    }
+    // Faces drawn whole and plain, one after another in the mesh, go in one draw.
+    size_t n = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      Piece& last = n ? out[n - 1] : out[0];
+      const bool whole = !out[i].shadowed && wholeFace(it, out[i]);
+      if (n && whole && !last.shadowed && wholeFace(it, last) && last.first + last.count == out[i].first) {
+        last.count += out[i].count;
+        last.rect = last.rect.united(out[i].rect);
+        continue;
+      }
+      out[n++] = out[i];
+    }
+    out.resize(n);
+    return out.size() <= 16;
+  }
+  // Whether a piece is all of one or more faces (not a rectangle cut from one).
+  std::vector<uint32_t> splitFaces;
+  bool wholeFace(const Item& it, const Piece& p) const {
+    for (const GpuMesh::Face& f : it.mesh->faces)
+      if (f.first == p.first) return std::find(splitFaces.begin(), splitFaces.end(), f.first) == splitFaces.end();
+    return false;
+  }
+
+  // Big receivers drawn in pieces, after the batches.
+  void drawSplits(const View& v, const RenderSettings& rs, const Light* sun) {
+    if (splits.empty()) return;
+    upload.clear();
+    for (const Split& s : splits) upload.push_back(s.data);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload.size() * sizeof(InstanceData)), upload.data(),
+                 GL_STREAM_DRAW);
+    glEnable(GL_SCISSOR_TEST);
+    for (size_t i = 0; i < splits.size(); ++i) {
+      const Split& s = splits[i];
+      for (bool shadowed : {true, false}) {
+        if (!useLit(shadowed ? s.key.kind : s.plainKind, v, rs, sun)) continue;
+        glBindVertexArray(s.key.mesh->vao);
+        setInstanceAttribs(i);
+        glBindTexture(GL_TEXTURE_2D, s.key.tex);
+        for (const Piece& p : s.pieces) {
+          if (p.shadowed != shadowed) continue;
+          glScissor(p.rect.x0, p.rect.y0, p.rect.width(), p.rect.height());
+          draw(GL_TRIANGLES, static_cast<GLsizei>(p.count), GL_UNSIGNED_INT,
+               reinterpret_cast<void*>(static_cast<size_t>(p.first) * 4), 1, false);
+        }
+      }
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+
   // Draws the shadow map, or with `rect` (its pixels) only that part of it.
   void drawShadowMap(const PixelRect* rect) {
     const int size = options.shadowMapSize;
@@ -861,6 +1147,11 @@ struct Renderer::Impl {
     // Group what this view sees.
     for (auto& [k, b] : batches) b.clear();
     transparent.clear();
+    // Big receivers are cut by where shadows can fall (main view, whole picture).
+    splits.clear();
+    const bool cut = v.main && !rect && shadowsOn && sun && shadowStrength > 0;
+    if (cut) findCasters();
+    const glm::vec3 toSun = sun ? -glm::normalize(sun->direction()) : glm::vec3(0, 1, 0);
     for (const Item& it : items) {
       if (!v.frustum.sees(it.centre, it.radius)) {
         if (v.main) ++stats.culled;
@@ -870,6 +1161,7 @@ struct Renderer::Impl {
         ++stats.instances;
         stats.triangles += it.mesh->triangles;
       }
+      const bool split = cut && it.renderer->receiveShadows && splitShadow(it, v, toSun, splitPieces);
       const std::vector<GpuMesh::Sphere>& parts = it.mesh->subSpheres;
       const float scale = it.mesh->radius > 0 ? it.radius / it.mesh->radius : 1.0f;
       for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
@@ -883,6 +1175,8 @@ struct Renderer::Impl {
         InstanceData d = instanceOf(it.model, m, it.renderer->receiveShadows);
         if (m.transparent())
           transparent.push_back({glm::length(it.centre - v.pos), key, d});
+        else if (split && !m.unlit)
+          splits.push_back({key, shadingOf(m, tex != white, false), d, splitPieces});
         else
           batches[key].push_back(d);
       }
@@ -893,6 +1187,7 @@ struct Renderer::Impl {
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glActiveTexture(GL_TEXTURE0);
     drawBatches(batches, false, &v, &rs, sun);
+    drawSplits(v, rs, sun);
 
     // Sky behind everything drawn so far: only uncovered pixels are touched.
     // An orthographic view (a map from above) keeps the horizon colour it was
@@ -1275,6 +1570,7 @@ struct Renderer::Impl {
         const GLuint tex = textureFor(m.texture);
         const std::pair<Shading, GLuint> use{shadingOf(m, tex != white), tex};
         (m.transparent() ? see : opaque).insert(use);
+        if (!m.transparent()) opaque.insert({shadingOf(m, tex != white, false), tex});
       }
     }
     const bool anyWater = !world.findAll<WaterSurface>(true).empty();

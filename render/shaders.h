@@ -23,7 +23,8 @@ inline std::string withDefines(const char* source, std::initializer_list<const c
 //
 // The lit program comes in variants chosen by #defines put after the version line
 // (see withDefines): UNLIT (colour only), SPECULAR (sun highlight and sky sheen for
-// glossy materials), UNTEXTURED (no texture sample: plain white ones), FOG_EXP2
+// glossy materials), UNTEXTURED (no texture sample: plain white ones), UNSHADOWED
+// (no shadow-map sample: where no shadow can fall this frame), FOG_EXP2
 // (exponential squared fog instead of linear). A
 // software rasteriser runs both sides of every per-pixel branch, so each variant
 // computes only what its surfaces show.
@@ -56,9 +57,11 @@ out vec2 vUv;
 flat out vec4 vColor;
 flat out vec4 vEmissive;
 #ifndef UNLIT
-out vec3 vShadow;
 out vec2 vLight;  // sun n.l, hemisphere blend (0 ground .. 1 sky)
+#ifndef UNSHADOWED
+out vec3 vShadow;
 flat out float vShadowAmount;
+#endif
 #endif
 #ifdef SPECULAR
 out vec3 vWorld;
@@ -76,9 +79,11 @@ void main() {
   vec3 s2 = vec3(dot(m[0].xyz, m[0].xyz), dot(m[1].xyz, m[1].xyz), dot(m[2].xyz, m[2].xyz));
   vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
   vLight = vec2(max(dot(n, uSunDir), 0.0), n.y * 0.5 + 0.5);
+#ifndef UNSHADOWED
   // Offset along the normal by about a texel: no acne on slopes, little peter-panning.
   vShadow = (uShadowMatrix * vec4(wp.xyz + n * uNormalOffset, 1.0)).xyz;
   vShadowAmount = iFlags.z > 0.5 ? uShadowAmount : 0.0;
+#endif
 #endif
 #ifdef SPECULAR
   vWorld = wp.xyz;
@@ -93,9 +98,11 @@ in vec2 vUv;
 flat in vec4 vColor;
 flat in vec4 vEmissive;
 #ifndef UNLIT
-in vec3 vShadow;
 in vec2 vLight;
+#ifndef UNSHADOWED
+in vec3 vShadow;
 flat in float vShadowAmount;
+#endif
 #endif
 #ifdef SPECULAR
 in vec3 vWorld;
@@ -126,10 +133,14 @@ void main() {
 #else
   // One filtered comparison (a bilinear 2x2 of the map): a soft edge about a texel
   // wide. Outside the map and toward its border the shadow fades out.
+#ifdef UNSHADOWED
+  float vis = 1.0;
+#else
   float lit = texture(uShadowMap, vShadow);
   vec2 e = min(vShadow.xy, 1.0 - vShadow.xy);
   float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0) * vShadowAmount;
   float vis = 1.0 - fade * (1.0 - lit);
+#endif
   vec3 hemi = uAmbGround + uAmbRise * vLight.y;
 #ifdef SPECULAR
   vec3 n = normalize(vNormal);
