@@ -139,48 +139,6 @@ void mergeRuns(std::vector<UiRun>& runs) {
   runs.resize(out);
 }
 
-GLuint compile(GLenum type, const char* src, std::string* error) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {0};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    if (error) *error = std::string("UI shader: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint link(const char* vertex, const char* fragment, std::string* error) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-  if (!vs) return 0;
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {0};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    if (error) *error = std::string("UI program: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
-
 }  // namespace
 
 void planUiDraw(const ImDrawData& dd, uint64_t atlas, float whiteU, float whiteV, UiDrawPlan& plan) {
@@ -298,20 +256,19 @@ void planUiDraw(const ImDrawData& dd, uint64_t atlas, float whiteU, float whiteV
 
 bool UiDrawer::init(std::string* error) {
   destroy();
-  textured_ = link(kVertexTextured, kFragmentTextured, error);
-  plain_ = textured_ ? link(kVertexPlain, kFragmentPlain, error) : 0;
-  if (!plain_) {
+  if (!textured_.build("UI textured", kVertexTextured, kFragmentTextured, error) ||
+      !plain_.build("UI plain", kVertexPlain, kFragmentPlain, error)) {
     destroy();
     return false;
   }
-  texturedProj_ = glGetUniformLocation(textured_, "ProjMtx");
-  plainProj_ = glGetUniformLocation(plain_, "ProjMtx");
+  texturedProj_ = glGetUniformLocation(textured_.id(), "ProjMtx");
+  plainProj_ = glGetUniformLocation(plain_.id(), "ProjMtx");
   GLint lastProgram = 0, lastVao = 0, lastBuffer = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &lastProgram);
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &lastVao);
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &lastBuffer);
-  glUseProgram(textured_);
-  glUniform1i(glGetUniformLocation(textured_, "Texture"), 0);
+  glUseProgram(textured_.id());
+  glUniform1i(glGetUniformLocation(textured_.id(), "Texture"), 0);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ebo_);
@@ -337,9 +294,9 @@ void UiDrawer::destroy() {
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (ebo_) glDeleteBuffers(1, &ebo_);
-  if (textured_) glDeleteProgram(textured_);
-  if (plain_) glDeleteProgram(plain_);
-  vao_ = vbo_ = ebo_ = textured_ = plain_ = 0;
+  textured_.destroy();
+  plain_.destroy();
+  vao_ = vbo_ = ebo_ = 0;
   plan_ = {};
 }
 
@@ -427,11 +384,11 @@ void UiDrawer::render(const ImDrawData& dd) {
     glViewport(0, 0, plan_.fbWidth, plan_.fbHeight);
     glBindSampler(0, 0);
     glBindVertexArray(vao_);
-    glUseProgram(plain_);
+    glUseProgram(plain_.id());
     glUniformMatrix4fv(plainProj_, 1, GL_FALSE, proj);
-    glUseProgram(textured_);
+    glUseProgram(textured_.id());
     glUniformMatrix4fv(texturedProj_, 1, GL_FALSE, proj);
-    program = textured_;
+    program = textured_.id();
     blend = 2;
     texture = ~uint64_t{0};
     scissor[0] = -1;
@@ -443,7 +400,7 @@ void UiDrawer::render(const ImDrawData& dd) {
       setUp();
       continue;
     }
-    const GLuint want = r.kind == UiRun::Kind::Textured ? textured_ : plain_;
+    const GLuint want = r.kind == UiRun::Kind::Textured ? textured_.id() : plain_.id();
     if (want != program) glUseProgram(program = want);
     const int wantBlend = r.kind == UiRun::Kind::Opaque ? 0 : 1;
     if (wantBlend != blend) (blend = wantBlend) ? glEnable(GL_BLEND) : glDisable(GL_BLEND);

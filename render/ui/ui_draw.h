@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "render/shader.h"
+
 struct ImDrawData;
 struct ImDrawList;
 struct ImDrawCmd;
@@ -90,7 +92,7 @@ class UiDrawer {
   const UiDrawStats& stats() const { return plan_.stats; }
 
  private:
-  unsigned textured_ = 0, plain_ = 0;  // programs
+  ShaderProgram textured_, plain_;
   int texturedProj_ = -1, plainProj_ = -1;
   unsigned vao_ = 0, vbo_ = 0, ebo_ = 0;
   uint64_t atlas_ = 0;
