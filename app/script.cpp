@@ -103,7 +103,8 @@ bool clickAt(Engine& engine, const std::string& path) {
     return false;
   }
   for (auto& c : o->components()) {
-    const TypeInfo* t = Registry::get().find(typeid(*c));
+    const Component& comp = *c;
+    const TypeInfo* t = Registry::get().find(typeid(comp));
     if (t && t->method("click")) {
       t->method("click")->call(*c, nullptr);
       return true;

@@ -35,7 +35,8 @@ bool press(GameObject* root, const char* name) {
   GameObject* b = root->find(name);
   if (!b || !b->activeInHierarchy()) return false;
   for (auto& c : b->components()) {
-    const TypeInfo* t = Registry::get().find(typeid(*c));
+    const Component& comp = *c;
+    const TypeInfo* t = Registry::get().find(typeid(comp));
     if (t && t->method("click")) {
       t->method("click")->call(*c, nullptr);
       return true;

@@ -27,7 +27,7 @@
 
 namespace sd {
 
-class Material;
+struct Material;
 
 class ScreenResolutionHandler;
 using ScreenResolutionHandlerSlot = Instance<ScreenResolutionHandler>;
