@@ -82,6 +82,14 @@ RaceManager* startRace(testing::TestEngine& eng, int vehicle, double settle) {
   return rm;
 }
 
+// The race's computer cars, by index, in grid order.
+std::vector<int> computerCars(RaceManager& rm) {
+  std::vector<int> computers;
+  for (int i = 0; i < rm.carCount(); ++i)
+    if (i != rm.race()->playerIndex()) computers.push_back(i);
+  return computers;
+}
+
 TEST_P(ComputerCarsInContact, OnlyACarOnItsRoofIsPutBack) {
   const Shove s = GetParam();
   testing::TestEngine eng(3);
@@ -91,10 +99,7 @@ TEST_P(ComputerCarsInContact, OnlyACarOnItsRoofIsPutBack) {
   const TrackLine line(track->centreLine);
 
   // Two computer cars: the shoved one and the one that touches it.
-  const int player = rm->race()->playerIndex();
-  std::vector<int> computers;
-  for (int i = 0; i < rm->carCount(); ++i)
-    if (i != player) computers.push_back(i);
+  const std::vector<int> computers = computerCars(*rm);
   ASSERT_GE(computers.size(), 2u);
   const int a = computers[0], b = computers[1];
   const TrackPlace at = rm->race()->cars()[a].place;
@@ -150,10 +155,7 @@ TEST_P(ComputerCarHitFromTheSide, StaysOnItsWheels) {
   const RaceTrack* track = activeTrack(*eng);
   ASSERT_TRUE(rm && track);
   const TrackLine line(track->centreLine);
-  const int player = rm->race()->playerIndex();
-  std::vector<int> computers;
-  for (int i = 0; i < rm->carCount(); ++i)
-    if (i != player) computers.push_back(i);
+  const std::vector<int> computers = computerCars(*rm);
   ASSERT_GE(computers.size(), 2u);
   GameObject& hit = *rm->carObject(computers[0]);
   GameObject& hitter = *rm->carObject(computers[1]);

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "render/gl.h"
+#include "render/shaders.h"
 
 namespace sd {
 
@@ -19,43 +20,36 @@ constexpr double kMinPlainRun = 1024;
 // Earlier runs a run may be moved up to (see batchRuns).
 constexpr size_t kBatchLookBack = 64;
 
-const char* const kVertexTextured = R"(#version 330 core
+// One source for both programs: PLAIN leaves out the texture coordinates (and,
+// in the fragment stage, the texture read).
+const char* const kVertex = R"(#version 330 core
 layout(location = 0) in vec2 Position;
-layout(location = 1) in vec2 UV;
 layout(location = 2) in vec4 Color;
 uniform mat4 ProjMtx;
-out vec2 Frag_UV;
 out vec4 Frag_Color;
+#ifndef PLAIN
+layout(location = 1) in vec2 UV;
+out vec2 Frag_UV;
+#endif
 void main() {
+#ifndef PLAIN
   Frag_UV = UV;
+#endif
   Frag_Color = Color;
   gl_Position = ProjMtx * vec4(Position.xy, 0, 1);
 }
 )";
 
-const char* const kFragmentTextured = R"(#version 330 core
+const char* const kFragment = R"(#version 330 core
+in vec4 Frag_Color;
+out vec4 Out_Color;
+#ifdef PLAIN
+void main() { Out_Color = Frag_Color; }
+#else
 uniform sampler2D Texture;
 in vec2 Frag_UV;
-in vec4 Frag_Color;
-out vec4 Out_Color;
 void main() { Out_Color = Frag_Color * texture(Texture, Frag_UV.st); }
-)";
-
-const char* const kVertexPlain = R"(#version 330 core
-layout(location = 0) in vec2 Position;
-layout(location = 2) in vec4 Color;
-uniform mat4 ProjMtx;
-out vec4 Frag_Color;
-void main() {
-  Frag_Color = Color;
-  gl_Position = ProjMtx * vec4(Position.xy, 0, 1);
-}
-)";
-
-const char* const kFragmentPlain = R"(#version 330 core
-in vec4 Frag_Color;
-out vec4 Out_Color;
-void main() { Out_Color = Frag_Color; }
+#endif
 )";
 
 bool sameWay(const UiRun& a, const UiRun& b) {
@@ -256,8 +250,10 @@ void planUiDraw(const ImDrawData& dd, uint64_t atlas, float whiteU, float whiteV
 
 bool UiDrawer::init(std::string* error) {
   destroy();
-  if (!textured_.build("UI textured", kVertexTextured, kFragmentTextured, error) ||
-      !plain_.build("UI plain", kVertexPlain, kFragmentPlain, error)) {
+  const std::string plainVertex = shaders::withDefines(kVertex, {"PLAIN"});
+  const std::string plainFragment = shaders::withDefines(kFragment, {"PLAIN"});
+  if (!textured_.build("UI textured", kVertex, kFragment, error) ||
+      !plain_.build("UI plain", plainVertex.c_str(), plainFragment.c_str(), error)) {
     destroy();
     return false;
   }
