@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/assets.h"
@@ -210,6 +212,39 @@ TEST_F(RenderTest, ShadersCompiledAfterTheCompilerCodeIsReleasedStillDraw) {
   releaseIdleDriverCode();  // twice in a row is harmless
   frame();
   EXPECT_TRUE(near(at(W / 2, H / 2), mid, 2));
+}
+
+// The driver's shader compiler loads megabytes of built-in functions with a
+// compile. The frame after one that compiled lets them go; a program first
+// needed later still builds, and draws what it should.
+TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhenNeeded) {
+  const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  add("box", "unlit_red", {0, 0, 0});
+  frame();
+  frame();
+  sun({30, 20, 0}).shadows = false;
+  add("box", "car_red", {0, 0, 0}, glm::vec3(3));  // glossy: a variant no frame used yet
+  frame();
+  const size_t loaded = mallinfo2().uordblks;
+  const Rgb glossy = at(W / 2, H / 2);
+  frame();
+  const size_t released = mallinfo2().uordblks;
+  EXPECT_TRUE(near(at(W / 2, H / 2), glossy, 2));
+#if defined(__SANITIZE_ADDRESS__)
+  const bool counted = false;  // the sanitizer's own allocator keeps no such count
+#else
+  const bool counted = name && std::strstr(name, "llvmpipe");
+#endif
+  if (counted) {
+    EXPECT_GT(loaded, released + (3u << 20)) << loaded << " -> " << released;
+  }
+  // Exponential fog: one more variant, built with the built-ins loaded again.
+  settings->fog = true;
+  settings->fogDensity = 0.0005f;
+  frame();
+  const Rgb mid = at(W / 2, H / 2);
+  EXPECT_GT(mid.r, mid.b + 60) << mid.r << " " << mid.g << " " << mid.b;
+  EXPECT_TRUE(near(at(2, 2), skyRgb, 24));
 }
 
 // Prepare uploads only what is shown; something shown later uploads on its first frame.

@@ -443,6 +443,13 @@ struct Renderer::Impl {
     return t;
   }
 
+  // The driver's shader compiler loads its built-in functions (about 6.5 MB) at
+  // the first compile and keeps them until told it may let them go. Every program
+  // a frame needs is built by the time the next frame starts (prepare's warm-up, a
+  // first use, the UI's), so each frame lets them go: a later compile loads them
+  // again, about 5 ms once, and letting go when nothing is loaded costs nothing.
+  static void releaseCompiler() { glReleaseShaderCompiler(); }
+
   ShaderProgram* litProgram(Shading kind, bool exp2) {
     ShaderProgram& p = lit[kind][exp2 ? 1 : 0];
     if (p.id()) return &p;
@@ -1929,6 +1936,7 @@ Damage Renderer::renderKept(Engine& engine, int width, int height,
   d.stats = {};
   const PixelRect all{0, 0, width, height};
   if (!d.ready || width <= 0 || height <= 0) return {};
+  Impl::releaseCompiler();
   d.engine = &engine;
   const RenderSettings* rsp = RenderSettings::current();
   const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
@@ -2025,6 +2033,7 @@ void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffe
   Impl& d = *impl_;
   d.stats = {};
   if (!d.ready || width <= 0 || height <= 0) return;
+  Impl::releaseCompiler();
   d.engine = &engine;
   const RenderSettings* rsp = RenderSettings::current();
   const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
