@@ -205,6 +205,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       renderer.prepare(engine.world());
       frame.destroy();  // the last scene's kept pictures; made again when needed
       frame.warmUp(0);
+      if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
       releaseIdleDriverCode();
     }
   };
