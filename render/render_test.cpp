@@ -276,6 +276,30 @@ TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
   EXPECT_GT(renderer.stats().shadowDrawCalls, 0);
 }
 
+// The sky's lower rings are left out where level ground under the camera hides
+// them, never where they show: looking out over the ground's near edge, the sky
+// below the horizon shows beyond it, the ground in front of it.
+TEST_F(RenderTest, TheSkyShowsBelowTheHorizonBeyondTheGroundsEdge) {
+  settings->skyBottom = {0.1f, 0.8f, 0.2f};
+  add("box", "unlit_red", {0, -0.5f, 0}, {40, 1, 40});  // its top at 0, out to 20 m
+  camera->transform().setPosition({0, 3, 15});          // 5 m from the edge ahead
+  camera->transform().setEulerAngles({20, 0, 0});       // 20 degrees down: -50..10 in sight
+  // A first frame all red: a pixel the sky leaves out keeps it (no colour clear).
+  MeshRenderer& wall = add("box", "unlit_red", {0, 3, 16}, {10, 10, 0.1f});
+  frame();
+  wall.gameObject().setActive(false);
+  frame();
+  // The row of a direction `deg` below the horizon (the view 60 degrees high).
+  auto row = [](float deg) {
+    return static_cast<int>(H / 2.0f - std::tan(glm::radians(20.0f - deg)) / std::tan(glm::radians(30.0f)) * H / 2.0f);
+  };
+  EXPECT_TRUE(near(at(W / 2, row(40)), {255, 0, 0})) << "the ground";
+  for (float deg : {3.0f, 8.0f, 15.0f, 25.0f}) {
+    const Rgb c = at(W / 2, row(deg));
+    EXPECT_TRUE(c.r < 60 && c.g > 90) << deg << " degrees down, beyond the edge: " << c.r << " " << c.g << " " << c.b;
+  }
+}
+
 // A model of three boxes in a row, 4 m apart, each box a part of its own.
 std::shared_ptr<Mesh> threeBoxModel() {
   auto m = std::make_shared<Mesh>();

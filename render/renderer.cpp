@@ -52,6 +52,9 @@ struct GpuMesh {
     glm::vec3 normal{0}, lo{0}, hi{0};  // its own space: the normal and the face's box
   };
   std::vector<Face> faces;
+  // One of those faces is its top: level, facing up, as wide and deep as the
+  // mesh (a box, a plane). Seen from above it hides whatever lies under it.
+  bool levelTop = false;
   // With several sub-meshes, each one's bounding sphere in the mesh's space: the
   // parts of a big model (a track's scenery) out of a view are not drawn.
   struct Sphere {
@@ -313,6 +316,11 @@ struct Renderer::Impl {
     g.flat = m.boundsMax.y - m.boundsMin.y <= 1e-5f;
     g.convexFlat = convexFlat(m);
     if (g.convexFlat && m.subMeshes.size() == 1) g.faces = facesOf(m);
+    const float eps = 1e-4f * std::max(1.0f, glm::length(m.boundsMax - m.boundsMin));
+    for (const GpuMesh::Face& f : g.faces)
+      if (f.normal.y > 0.9999f && f.lo.y >= m.boundsMax.y - eps && f.lo.x <= m.boundsMin.x + eps &&
+          f.lo.z <= m.boundsMin.z + eps && f.hi.x >= m.boundsMax.x - eps && f.hi.z >= m.boundsMax.z - eps)
+        g.levelTop = true;
     if (m.subMeshes.size() > 1) {
       for (const SubMesh& sm : m.subMeshes) {
         glm::vec3 lo(1e30f), hi(-1e30f);
@@ -1361,10 +1369,12 @@ struct Renderer::Impl {
   // The dome: rings of elevation (degrees), dense near the horizon where the
   // gradient's square root is steepest, so interpolating between them is exact to
   // a couple of 8-bit steps.
+  static constexpr float kSkyRings[] = {-90, -60, -35, -20, -11, -6, -3.5f, -2, -1, -0.4f, 0, 0.4f, 1,
+                                        2,   3.5f, 5.5f, 8, 11, 15, 20, 27, 35, 45, 57, 70, 90};
+  static constexpr int kSkySegments = 32;
   void makeSkyDome() {
-    static const float rings[] = {-90, -60, -35, -20, -11, -6, -3.5f, -2, -1, -0.4f, 0, 0.4f, 1, 2, 3.5f,
-                                  5.5f, 8, 11, 15, 20, 27, 35, 45, 57, 70, 90};
-    constexpr int segments = 32;
+    const auto& rings = kSkyRings;
+    constexpr int segments = kSkySegments;
     std::vector<glm::vec3> dirs;
     std::vector<uint32_t> idx;
     const int n = static_cast<int>(std::size(rings));
@@ -1431,11 +1441,51 @@ struct Renderer::Impl {
     sunGlow.set("uSunColor", sunColor);
   }
 
+  // How many of the dome's lowest bands of rings are wholly hidden in this view:
+  // an opaque level top under the camera (the ground, a deck) covers every
+  // direction below the horizon steeper than the one to its nearest edge (or
+  // to the far plane).
+  size_t hiddenSkyRings(const View& v) const {
+    if (v.orthographic) return 0;
+    const float n = v.proj[3][2] / (v.proj[2][2] - 1.0f), f = v.proj[3][2] / (v.proj[2][2] + 1.0f);
+    float steepest = glm::half_pi<float>();  // radians below the horizon from which on the view meets ground
+    for (const Item& it : items) {
+      if (!it.mesh->levelTop) continue;
+      const glm::mat4& m = it.model;
+      // Only a top kept level and unturned in the world (scaled and moved).
+      if (m[0][1] != 0 || m[0][2] != 0 || m[1][0] != 0 || m[1][2] != 0 || m[2][0] != 0 || m[2][1] != 0 ||
+          m[1][1] <= 0)
+        continue;
+      const Material& mat = it.renderer->drawMaterial(0);
+      if (mat.transparent() || mat.alpha() <= 0.0f) continue;
+      const glm::vec3 a = glm::vec3(m * glm::vec4(it.mesh->boundsMin, 1)),
+                      b = glm::vec3(m * glm::vec4(it.mesh->boundsMax, 1));
+      const glm::vec3 lo = glm::min(a, b), hi = glm::max(a, b);
+      const float h = v.pos.y - hi.y;
+      // Far enough above it that the near plane clips none of it in sight.
+      if (h <= 2.5f * n) continue;
+      float reach = std::min({v.pos.x - lo.x, hi.x - v.pos.x, v.pos.z - lo.z, hi.z - v.pos.z});
+      reach = std::min(reach, std::sqrt(std::max(0.0f, 0.98f * f * 0.98f * f - h * h)));
+      if (reach <= 0) continue;
+      steepest = std::min(steepest, std::atan2(h, reach));
+    }
+    // A band's triangles lie at or below its upper ring (chords dip below a
+    // ring under the horizon, never above it).
+    const float below = -glm::degrees(steepest);
+    size_t bands = 0;
+    while (bands + 1 < std::size(kSkyRings) && kSkyRings[bands + 1] <= below) ++bands;
+    return bands;
+  }
+
   void drawSky(const View& v, const RenderSettings& rs, const Light* sun) {
     stateSky();
     useSky(v, rs);
     glBindVertexArray(skyVao);
-    glDrawElements(GL_TRIANGLES, skyIndices, GL_UNSIGNED_INT, nullptr);
+    // The rings under opaque ground are left out: the rasteriser would test
+    // every one of their pixels against the depth only to find them hidden.
+    const GLsizei skip = static_cast<GLsizei>(hiddenSkyRings(v)) * kSkySegments * 6;
+    glDrawElements(GL_TRIANGLES, skyIndices - skip, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<size_t>(skip) * sizeof(uint32_t)));
     ++stats.drawCalls;
     if (!sun) return;
     // The glow only when its quad can be in sight: the sun within the view's
