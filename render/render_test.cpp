@@ -19,6 +19,7 @@
 #include "engine/gfx/render_settings.h"
 #include "engine/gfx/texture_table.h"
 #include "engine/gfx/water_surface.h"
+#include "engine/physics/collider.h"
 #include "engine/testing/testing.h"
 #include "render/driver_memory.h"
 #include "render/gl.h"
@@ -257,6 +258,42 @@ TEST_F(RenderTest, AnObjectHiddenWhenTheSceneWasPreparedShowsWhenActivated) {
   hidden.gameObject().setActive(true);
   frame();
   EXPECT_TRUE(near(at(W / 2, H / 2), {255, 0, 0})) << at(W / 2, H / 2).r;
+}
+
+// A big mesh is kept once, on the GPU, after its upload; one a collider is made of
+// keeps its arrays. Both draw, and a renderer started again (a new window) draws
+// the one let go from its arrays made again.
+TEST_F(RenderTest, ABigMeshLetGoAfterUploadStillDraws) {
+  auto big = [] {
+    auto m = std::make_shared<Mesh>(makeSphere(96, 64));
+    m->remake = [] { return makeSphere(96, 64); };
+    return m;
+  };
+  MeshRenderer& shown = add("box", "unlit_red", {-1.5f, 0, 0});
+  shown.mesh = big();
+  MeshRenderer& solid = add("box", "unlit_red", {1.5f, 0, 0});
+  solid.mesh = big();
+  auto& c = solid.gameObject().addComponent<Collider>();
+  c.shape = ColliderShape::Mesh;
+  c.mesh = solid.mesh;
+  ASSERT_GT(shown.mesh->vertexCount(), 4096u);
+  const auto expectBoth = [&] {
+    EXPECT_TRUE(near(at(W / 2 - 30, H / 2), {255, 0, 0}));
+    EXPECT_TRUE(near(at(W / 2 + 30, H / 2), {255, 0, 0}));
+    EXPECT_TRUE(near(at(W / 2, H / 2), skyRgb));
+  };
+  renderer.prepare(e->world());
+  EXPECT_TRUE(shown.mesh->dataReleased());
+  EXPECT_FALSE(solid.mesh->dataReleased());
+  frame();
+  expectBoth();
+
+  renderer.shutdown();
+  std::string err;
+  ASSERT_TRUE(renderer.init({}, &err)) << err;
+  renderer.prepare(e->world());
+  frame();
+  expectBoth();
 }
 
 TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {

@@ -23,6 +23,7 @@
 #include "engine/gfx/render_settings.h"
 #include "engine/gfx/texture_table.h"
 #include "engine/gfx/water_surface.h"
+#include "engine/physics/collider.h"
 #include "render/damage.h"
 #include "render/gl.h"
 #include "render/mip_chain.h"
@@ -236,6 +237,8 @@ struct Renderer::Impl {
   GLuint skyVao = 0, skyVbo = 0, skyEbo = 0, sunVao = 0, sunVbo = 0;
   GLsizei skyIndices = 0;
   std::unordered_map<const Mesh*, std::pair<std::shared_ptr<Mesh>, GpuMesh>> meshes;
+  // Meshes the last prepared scene's colliders are made of: they keep their arrays.
+  std::set<const Mesh*> colliderMeshes;
   std::unordered_map<int, GpuMesh> waterGrids;
   std::unordered_map<std::string, GLuint> textures;
   std::unordered_map<std::string, RenderTarget> targets;
@@ -337,12 +340,20 @@ struct Renderer::Impl {
     return g;
   }
 
+  // Up to this many vertices a mesh's own points bound where it (and its shadow)
+  // is drawn; a bigger one is bounded by its box.
+  static constexpr size_t kHullVertices = 4096;
+
   const GpuMesh* meshFor(const std::shared_ptr<Mesh>& m) {
-    if (!m || m->indices.empty()) return nullptr;
+    if (!m || m->triangleCount() == 0) return nullptr;
     auto it = meshes.find(m.get());
     if (it == meshes.end()) {
+      m->restoreData();  // let go after an upload elsewhere (another renderer)
       it = meshes.emplace(m.get(), std::make_pair(m, upload1(*m))).first;
       it->second.second.source = m.get();
+      // The GPU has it now: a big mesh no collider is made of is not kept twice
+      // (the bounds, sub-meshes and counts stay; whatever reads it later makes it again).
+      if (m->vertexCount() > kHullVertices && !colliderMeshes.count(m.get())) m->releaseData();
     }
     return &it->second.second;
   }
@@ -521,7 +532,7 @@ struct Renderer::Impl {
   // Textures for every renderer, shown or not; vertex buffers only for those shown
   // now (the others upload when first drawn: the race's three other tracks never are).
   void prepareRenderer(MeshRenderer& r) {
-    if (!r.mesh || r.mesh->indices.empty()) return;
+    if (!r.mesh || r.mesh->triangleCount() == 0) return;
     if (r.gameObject().activeInHierarchy()) meshFor(r.mesh);
     for (size_t i = 0; i < r.mesh->subMeshes.size(); ++i) textureFor(r.drawMaterial(static_cast<int>(i)).texture);
   }
@@ -1320,7 +1331,7 @@ struct Renderer::Impl {
       // falls on lies between.
       hull.clear();
       const Mesh* src = it.mesh->source;
-      if (src && src->vertices.size() <= 4096) {
+      if (src && src->vertexCount() <= kHullVertices) {
         for (const Vertex& vx : src->vertices)
           hull.emplace_back(it.model * glm::vec4(vx.position, 1));
       } else {
@@ -1646,7 +1657,7 @@ struct Renderer::Impl {
     fogExp2 = rs.fog && rs.fogDensity > 0;
     std::set<std::pair<Shading, GLuint>> opaque, see;
     for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) {
-      if (!r->mesh || r->mesh->indices.empty()) continue;
+      if (!r->mesh || r->mesh->triangleCount() == 0) continue;
       const bool cut = bigCuttable(*r);
       for (size_t i = 0; i < r->mesh->subMeshes.size(); ++i) {
         const Material& m = r->drawMaterial(static_cast<int>(i));
@@ -1921,6 +1932,9 @@ void Renderer::prepare(World& world) {
   d.engine = Engine::current();
   d.startTextures(world);
   d.finishTextures();
+  d.colliderMeshes.clear();
+  for (Collider* c : world.findAll<Collider>(true))
+    if (c->mesh) d.colliderMeshes.insert(c->mesh.get());
   for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) d.prepareRenderer(*r);
   for (WaterSurface* w : world.findAll<WaterSurface>(true)) d.waterGrid(w->resolution);
   for (Camera* c : world.findAll<Camera>(true))
