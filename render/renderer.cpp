@@ -547,15 +547,19 @@ struct Renderer::Impl {
     return d;
   }
 
+  // The largest stretch of a model matrix's axes.
+  static float maxScale(const glm::mat4& m) {
+    return std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                               glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
+  }
+
   void gather() {
     items.clear();
     for (MeshRenderer* r : LiveList<MeshRenderer>::all()) {
       const GpuMesh* g = meshFor(r->mesh);
       if (!g) continue;
       glm::mat4 m = r->transform().worldMatrix();
-      float s = std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
-                                    glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
-      items.push_back({r, g, m, glm::vec3(m * glm::vec4(g->centre, 1)), g->radius * s});
+      items.push_back({r, g, m, glm::vec3(m * glm::vec4(g->centre, 1)), g->radius * maxScale(m)});
     }
   }
 
@@ -799,6 +803,15 @@ struct Renderer::Impl {
   std::vector<Split> splits;
   std::vector<Piece> splitPieces;
   std::vector<PixelRect> pieceScratch, plainScratch;
+
+  // The variant without the shadow sample is made (at warm-up) for the kinds of
+  // receivers at least this big (the radius of their bounds, metres): decks, roads,
+  // islands and ramps, which the camera sees filling a sixteenth of the view from
+  // tens of metres away. Smaller ones fill that much only from a few metres, for
+  // moments; they are cut only when some big one made their variant. Each variant
+  // holds about a megabyte of the driver's memory.
+  static constexpr float kBigReceiver = 8.0f;
+  bool plainBuilt(Shading kind) const { return lit[kind][fogExp2 ? 1 : 0].id() != 0; }
 
   // Cuts a big receiver with convex flat faces (a deck, a floor, a ramp) into
   // pieces: a face turned from the sun needs no shadow sample (it is dark
@@ -1201,7 +1214,7 @@ struct Renderer::Impl {
         InstanceData d = instanceOf(it.model, m, it.renderer->receiveShadows);
         if (m.transparent())
           transparent.push_back({glm::length(it.centre - v.pos), key, d});
-        else if (split && !m.unlit)
+        else if (split && !m.unlit && plainBuilt(shadingOf(m, tex != white, false)))
           splits.push_back({key, shadingOf(m, tex != white, false), d, splitPieces});
         else
           batches[key].push_back(d);
@@ -1622,6 +1635,18 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   }
 
+  // Whether renderView may cut a renderer's mesh into pieces, and it is a big
+  // receiver (see kBigReceiver). An uploaded mesh's faces are known; one not
+  // uploaded yet (hidden when the scene was prepared) is looked at.
+  bool bigCuttable(MeshRenderer& r) const {
+    if (!r.receiveShadows) return false;
+    const Mesh& m = *r.mesh;
+    const float radius = glm::length(m.boundsMax - m.boundsMin) * 0.5f * maxScale(r.transform().worldMatrix());
+    if (radius < kBigReceiver) return false;
+    if (auto it = meshes.find(&m); it != meshes.end()) return !it->second.second.faces.empty();
+    return m.subMeshes.size() == 1 && convexFlat(m) && !facesOf(m).empty();
+  }
+
   // Draws every program in every state a frame can use, once, into a single pixel
   // of each offscreen picture, so a rasteriser that compiles its code per state
   // combination (Mesa's llvmpipe: tens of milliseconds each) does it now rather
@@ -1633,12 +1658,13 @@ struct Renderer::Impl {
     std::set<std::pair<Shading, GLuint>> opaque, see;
     for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) {
       if (!r->mesh || r->mesh->triangleCount() == 0) continue;
+      const bool cut = bigCuttable(*r);
       for (size_t i = 0; i < r->mesh->subMeshes.size(); ++i) {
         const Material& m = r->drawMaterial(static_cast<int>(i));
         const GLuint tex = textureFor(m.texture);
         const std::pair<Shading, GLuint> use{shadingOf(m, tex != white), tex};
         (m.transparent() ? see : opaque).insert(use);
-        if (!m.transparent()) opaque.insert({shadingOf(m, tex != white, false), tex});
+        if (cut && !m.transparent()) opaque.insert({shadingOf(m, tex != white, false), tex});
       }
     }
     const bool anyWater = !world.findAll<WaterSurface>(true).empty();
@@ -1808,6 +1834,16 @@ Renderer::~Renderer() { shutdown(); }
 
 bool Renderer::ready() const { return impl_->ready; }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+
+int Renderer::programs() const {
+  const Impl& d = *impl_;
+  int n = 0;
+  for (const auto& row : d.lit)
+    for (const ShaderProgram& p : row) n += p.id() ? 1 : 0;
+  for (const ShaderProgram* p : {&d.shadow, &d.sky, &d.sunGlow, &d.particle, &d.water[0], &d.water[1]})
+    n += p->id() ? 1 : 0;
+  return n;
+}
 
 void Renderer::setRenderScale(float scale) { impl_->renderScale = std::clamp(scale, 0.5f, 1.0f); }
 float Renderer::renderScale() const { return impl_->renderScale; }
