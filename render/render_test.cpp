@@ -19,6 +19,7 @@
 #include "engine/gfx/render_settings.h"
 #include "engine/gfx/texture_table.h"
 #include "engine/gfx/water_surface.h"
+#include "engine/physics/collider.h"
 #include "engine/testing/testing.h"
 #include "render/driver_memory.h"
 #include "render/gl.h"
@@ -259,6 +260,42 @@ TEST_F(RenderTest, AnObjectHiddenWhenTheSceneWasPreparedShowsWhenActivated) {
   EXPECT_TRUE(near(at(W / 2, H / 2), {255, 0, 0})) << at(W / 2, H / 2).r;
 }
 
+// A big mesh is kept once, on the GPU, after its upload; one a collider is made of
+// keeps its arrays. Both draw, and a renderer started again (a new window) draws
+// the one let go from its arrays made again.
+TEST_F(RenderTest, ABigMeshLetGoAfterUploadStillDraws) {
+  auto big = [] {
+    auto m = std::make_shared<Mesh>(makeSphere(96, 64));
+    m->remake = [] { return makeSphere(96, 64); };
+    return m;
+  };
+  MeshRenderer& shown = add("box", "unlit_red", {-1.5f, 0, 0});
+  shown.mesh = big();
+  MeshRenderer& solid = add("box", "unlit_red", {1.5f, 0, 0});
+  solid.mesh = big();
+  auto& c = solid.gameObject().addComponent<Collider>();
+  c.shape = ColliderShape::Mesh;
+  c.mesh = solid.mesh;
+  ASSERT_GT(shown.mesh->vertexCount(), 4096u);
+  const auto expectBoth = [&] {
+    EXPECT_TRUE(near(at(W / 2 - 30, H / 2), {255, 0, 0}));
+    EXPECT_TRUE(near(at(W / 2 + 30, H / 2), {255, 0, 0}));
+    EXPECT_TRUE(near(at(W / 2, H / 2), skyRgb));
+  };
+  renderer.prepare(e->world());
+  EXPECT_TRUE(shown.mesh->dataReleased());
+  EXPECT_FALSE(solid.mesh->dataReleased());
+  frame();
+  expectBoth();
+
+  renderer.shutdown();
+  std::string err;
+  ASSERT_TRUE(renderer.init({}, &err)) << err;
+  renderer.prepare(e->world());
+  frame();
+  expectBoth();
+}
+
 TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
   add("plane", "white", {0, -1, 0}, glm::vec3(40));
   add("box", "white", {0, 0.5f, 0}, glm::vec3(1));
@@ -403,6 +440,7 @@ TEST_F(RenderTest, ShadowsOnABigDeckFallWhereTheSunPutsThem) {
   camera->transform().setPosition({0, 14, -2});
   camera->transform().setEulerAngles({55, 0, 0});
   auto& l = sun({30, 0, 0});
+  renderer.prepare(e->world());  // makes the variant without the shadow sample for the deck
   const glm::mat4 viewProj = camera->projectionMatrix(static_cast<float>(W) / H) * camera->viewMatrix();
   auto pixel = [&](const glm::vec3& world) {
     const glm::vec4 c = viewProj * glm::vec4(world, 1);
@@ -423,12 +461,43 @@ TEST_F(RenderTest, ShadowsOnABigDeckFallWhereTheSunPutsThem) {
           << "sun yaw " << yaw << ", post at " << p.x << "," << p.z << ": " << luma(at(dark.x, dark.y)) << " vs "
           << luma(at(lit.x, lit.y));
     }
+    EXPECT_GT(renderer.stats().drawCalls, 4) << "the deck is drawn in pieces";
     // The deck fills the lower half of the view: not one pixel of sky there.
     int sky = 0;
     for (int y = H / 2; y < H; ++y)
       for (int x = 0; x < W; ++x) sky += near(at(x, y), skyRgb, 6) ? 1 : 0;
     EXPECT_EQ(sky, 0) << "sun yaw " << yaw;
   }
+}
+
+// Only big receivers get a variant without the shadow sample at warm-up; a
+// receiver is cut into pieces only when its variant exists, and cut or whole it
+// shows the same picture.
+TEST_F(RenderTest, ABigReceiverCutIntoPiecesShowsWhatItShowsWhole) {
+  add("box", "white", {0, -0.5f, 20}, glm::vec3(80, 1, 80));
+  add("box", "white", {2, 1, 8}, glm::vec3(1, 2, 1));
+  camera->transform().setPosition({0, 14, -2});
+  camera->transform().setEulerAngles({55, 0, 0});
+  auto& l = sun({40, 30, 0});
+  frame();  // nothing prepared: no variant to cut with, drawn whole
+  const std::vector<uint8_t> whole = pixels;
+  const int wholeCalls = renderer.stats().drawCalls;
+  renderer.prepare(e->world());
+  const int programs = renderer.programs();
+  frame();
+  EXPECT_GT(renderer.stats().drawCalls, wholeCalls);
+  EXPECT_EQ(pixels, whole);
+  // A small glossy receiver near the camera, big in the view: its own (sampled)
+  // variant is made at warm-up, none without the sample; it is drawn whole.
+  add("box", "car_red", {0, 11, 1}, glm::vec3(2, 0.5f, 2));
+  renderer.prepare(e->world());
+  EXPECT_EQ(renderer.programs(), programs + 1);
+  frame();
+  const Rgb small = at(W / 2, H / 2);
+  EXPECT_GT(small.r, small.b + 60) << small.r << " " << small.g << " " << small.b;
+  l.transform().setEulerAngles({40, 200, 0});
+  frame();
+  EXPECT_EQ(renderer.programs(), programs + 1) << "no variant made at first use";
 }
 
 TEST_F(RenderTest, ManyObjectsOfOneKindDrawInOneCall) {
