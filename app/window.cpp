@@ -204,7 +204,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       preparedScene = engine.scenes().activeScene();
       renderer.prepare(engine.world());
       frame.destroy();  // the last scene's kept pictures; made again when needed
-      frame.warmUp(0);
+      frame.warmUp(engine, ui, 0, w, h);
       releaseIdleDriverCode();
     }
   };

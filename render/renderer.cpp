@@ -1669,14 +1669,30 @@ struct Renderer::Impl {
     }
     const bool anyWater = !world.findAll<WaterSurface>(true).empty();
     const bool anyParticles = !world.findAll<ParticleSystem>(true).empty();
-    const GpuMesh* quad = meshFor(warmMesh);
-    if (!quad) return;
+    const GpuMesh* fresh = meshFor(warmMesh);
+    const GpuMesh* moved = meshFor(warmMeshMoved);
+    if (!fresh || !moved) return;
 
     View v;
     v.viewProj = glm::mat4(1);
     InstanceData d = instanceOf(glm::mat4(0.0f), Material{}, true);
+    const InstanceData two[2] = {d, d};
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof d, &d, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof two, two, GL_STREAM_DRAW);
+    // A mesh's instance pointers move with every batch (setInstanceAttribs), and
+    // the GL then lays its vertex inputs out another way than for a mesh whose
+    // pointers stay put: the driver's vertex code differs between the two. Each
+    // program is warmed with both: `fresh` as uploaded, `moved` after its
+    // pointers moved as a frame moves them.
+    glBindVertexArray(moved->vao);
+    shadow.use();
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, 1, 1);
+    for (int i = 0; i < 8; ++i) {
+      setInstanceAttribs(static_cast<size_t>(i % 2));
+      glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+    }
+    const GpuMesh* layouts[2] = {fresh, moved};
 
     // The output, the render targets and a picture like the kept one of a still
     // view (a menu's or a pause's first still frame).
@@ -1684,71 +1700,103 @@ struct Renderer::Impl {
     if (keptLike) fbos.push_back(keptLike);
     for (auto& [name, t] : targets) fbos.push_back(t.fbo);
     const Light* sun = Light::sun();
-    for (GLuint fbo : fbos) {
-      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-      glViewport(0, 0, 1, 1);
-      litReady = 0;
-      glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, shadowTex);
-      glActiveTexture(GL_TEXTURE0);
-      auto litDraws = [&](const std::set<std::pair<Shading, GLuint>>& set) {
-        for (auto [kind, tex] : set) {
-          if (!useLit(kind, v, rs, sun)) continue;
-          glBindVertexArray(quad->vao);
-          setInstanceAttribs(0);
-          glBindTexture(GL_TEXTURE_2D, tex);
-          glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
-        }
-      };
-      stateOpaque();
-      litDraws(opaque);
-      stateSky();
-      useSky(v, rs);
-      glBindVertexArray(skyVao);
-      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE, GL_ONE);
-      useSunGlow(v, glm::vec3(0, 1, 0), glm::vec3(0));
-      glBindVertexArray(sunVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glDisable(GL_BLEND);
-      if (anyWater) {
-        stateWater();
-        for (bool glint : {false, true}) {
-          if (!useWater(glint, v, rs, sun)) continue;
-          glBindVertexArray(waterGrid(1).vao);
-          glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-        }
-      }
-      stateTransparent();
-      litDraws(see);
-      if (anyParticles) {
-        useParticles(v);
-        ParticleInstance p{glm::vec4(0, 0, 0, 0), glm::vec4(0)};
-        glBufferData(GL_ARRAY_BUFFER, sizeof p, &p, GL_STREAM_DRAW);
-        for (bool additive : {false, true}) {
-          stateParticles(additive);
-          glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), nullptr);
-          glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(16));
-          glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
-        }
+    // Each target twice: after a clear of all of it (a picture drawn whole) and
+    // after a clear of part of it (a kept picture brought up to date, a piece of a
+    // big receiver), under a scissor as the frame draws. The rasteriser's code for
+    // a draw depends on what came before it: a program warmed only one way
+    // compiles again the first time it is drawn the other.
+    auto clearFor = [](bool part, GLbitfield bits) {
+      if (part) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+      } else {
+        glDisable(GL_SCISSOR_TEST);
       }
       glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
-      glEnable(GL_CULL_FACE);
-    }
-    // The shadow pass and the copy to the output.
+      glClear(bits);
+    };
+    // The shadow pass, whole and in part.
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, 1, 1);
-    stateShadow();
-    shadow.use();
-    shadow.set("uViewProj", glm::mat4(1));
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof d, &d, GL_STREAM_DRAW);
-    glBindVertexArray(quad->vao);
-    setInstanceAttribs(0);
-    glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    // At the map's size, as a frame draws it: a part cleared is then a part of it.
+    glViewport(0, 0, options.shadowMapSize, options.shadowMapSize);
+    for (bool part : {false, true}) {
+      clearFor(part, GL_DEPTH_BUFFER_BIT);
+      stateShadow();
+      shadow.use();
+      shadow.set("uViewProj", glm::mat4(1));
+      for (const GpuMesh* quad : layouts) {
+        glBindVertexArray(quad->vao);
+        setInstanceAttribs(0);
+        glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+      }
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    for (GLuint fbo : fbos) {
+      for (bool part : {false, true}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, 1, 1);
+        // A view with a sky clears no colour (see renderView); a target's camera does.
+        const bool target = fbo != fbos[0] && fbo != keptLike;
+        clearFor(part, (target ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        litReady = 0;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glActiveTexture(GL_TEXTURE0);
+        auto litDraws = [&](const std::set<std::pair<Shading, GLuint>>& set) {
+          for (auto [kind, tex] : set) {
+            if (!useLit(kind, v, rs, sun)) continue;
+            glBindTexture(GL_TEXTURE_2D, tex);
+            for (const GpuMesh* quad : layouts) {
+              glBindVertexArray(quad->vao);
+              setInstanceAttribs(0);
+              glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+            }
+          }
+        };
+        stateOpaque();
+        litDraws(opaque);
+        stateSky();
+        useSky(v, rs);
+        glBindVertexArray(skyVao);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        useSunGlow(v, glm::vec3(0, 1, 0), glm::vec3(0));
+        glBindVertexArray(sunVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_BLEND);
+        if (anyWater) {
+          stateWater();
+          for (bool glint : {false, true}) {
+            if (!useWater(glint, v, rs, sun)) continue;
+            glBindVertexArray(waterGrid(1).vao);
+            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+          }
+        }
+        stateTransparent();
+        litDraws(see);
+        if (anyParticles) {
+          useParticles(v);
+          const ParticleInstance p[2] = {{glm::vec4(0, 0, 0, 0), glm::vec4(0)}, {glm::vec4(0, 0, 0, 0), glm::vec4(0)}};
+          glBufferData(GL_ARRAY_BUFFER, sizeof p, p, GL_STREAM_DRAW);
+          // As the particles' pointers stand now and once they have moved (each
+          // kind of particle is drawn from its own place in the buffer).
+          for (int i = 0; i < 10; ++i) {
+            const size_t at = (i >= 2 && i < 9 ? i % 2 : 0) * sizeof(ParticleInstance);
+            stateParticles(i % 2 == 1);
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(at));
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(at + 16));
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
+          }
+          glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+          glBufferData(GL_ARRAY_BUFFER, sizeof two, two, GL_STREAM_DRAW);
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+      }
+    }
+    glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(outputFramebuffer, 0)));
     glUseProgram(0);
@@ -1757,7 +1805,7 @@ struct Renderer::Impl {
     shadowKept = false;
   }
 
-  std::shared_ptr<Mesh> warmMesh;
+  std::shared_ptr<Mesh> warmMesh, warmMeshMoved;
 
   static View viewOf(const Camera& c, int w, int h) {
     View v;
@@ -1822,6 +1870,7 @@ bool Renderer::init(const RendererOptions& options, std::string* error) {
   glGenBuffers(1, &d.instanceVbo);
   d.makeSkyDome();
   d.warmMesh = std::make_shared<Mesh>(makePlane(1));
+  d.warmMeshMoved = std::make_shared<Mesh>(makePlane(1));
 
   glGenTextures(1, &d.shadowTex);
   glBindTexture(GL_TEXTURE_2D, d.shadowTex);
@@ -1903,6 +1952,7 @@ void Renderer::shutdown() {
   d.textures.clear();
   d.targets.clear();
   d.warmMesh.reset();
+  d.warmMeshMoved.reset();
   d.lastPicture = 0;
   glDeleteTextures(1, &d.white);
   glDeleteTextures(1, &d.shadowTex);
@@ -1945,8 +1995,10 @@ void Renderer::prepare(World& world) {
   // one: made again, at the window's size, when a view stands still. A pixel of
   // the same formats stands in for it meanwhile.
   dropKeptPicture();
+  // Its sides are not powers of two, as a window's mostly are not: reading such a
+  // texture takes code of its own.
   RenderTarget keptLike;
-  const GLuint like = Impl::makeTarget(keptLike, 2, 2) ? keptLike.fbo : 0;
+  const GLuint like = Impl::makeTarget(keptLike, 3, 3) ? keptLike.fbo : 0;
   d.warmUp(world, output, like);
   // A kept view is brought up to date by clearing parts of it and of the shadow
   // map, which a rasteriser does by drawing (code of its own, per format).
@@ -1956,8 +2008,16 @@ void Renderer::prepare(World& world) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (like) {
     glBindFramebuffer(GL_FRAMEBUFFER, like);
-    glViewport(0, 0, 2, 2);
+    glViewport(0, 0, 3, 3);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // A still view's picture is copied to the output as it is, or scaled up (a
+    // smaller drawing): the copy is a draw of the driver's own too.
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, like);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
+    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glEnable(GL_SCISSOR_TEST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);  // drawn whole again before use
   glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
