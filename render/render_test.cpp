@@ -28,6 +28,7 @@
 #include "render/offscreen.h"
 #include "render/picture_layer.h"
 #include "render/screenshot.h"
+#include "render/shader.h"
 
 namespace sd {
 namespace {
@@ -246,6 +247,22 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   const Rgb mid = at(W / 2, H / 2);
   EXPECT_GT(mid.r, mid.b + 60) << mid.r << " " << mid.g << " " << mid.b;
   EXPECT_TRUE(near(at(2, 2), skyRgb, 24));
+}
+
+// A linked program keeps none of its stages (the driver would hold their source
+// and code as long as the program lives); a stage that does not compile says so.
+TEST_F(RenderTest, AProgramKeepsNoStagesAndABadStageSaysWhichItIs) {
+  const char* vs = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+  const char* fs = "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  ShaderProgram p;
+  std::string err;
+  ASSERT_TRUE(p.build("probe", vs, fs, &err)) << err;
+  GLint attached = -1;
+  glGetProgramiv(p.id(), GL_ATTACHED_SHADERS, &attached);
+  EXPECT_EQ(attached, 0);
+  EXPECT_FALSE(p.build("probe", vs, "#version 330 core\nvoid main() { nope; }\n", &err));
+  EXPECT_NE(err.find("probe fragment"), std::string::npos) << err;
+  EXPECT_EQ(p.id(), 0u);
 }
 
 // Prepare uploads only what is shown; something shown later uploads on its first frame.
