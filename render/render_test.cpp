@@ -234,6 +234,7 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   EXPECT_TRUE(near(at(W / 2, H / 2), glossy, 2));
 #if defined(__SANITIZE_ADDRESS__)
   const bool counted = false;  // the sanitizer's own allocator keeps no such count
+  (void)name;
 #else
   const bool counted = name && std::strstr(name, "llvmpipe");
 #endif
