@@ -215,6 +215,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       preparedScene = engine.scenes().activeScene();
       renderer.prepare(engine.world());
       frame.destroy();  // the last scene's kept pictures; made again when needed
+      if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
       // What the first frames draw now: a standing view is kept in pictures, a
       // moving one drawn into the window; the other way, and the icons of panels
       // not shown yet, come in the idle moments before a player can press anything.

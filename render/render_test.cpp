@@ -28,6 +28,7 @@
 #include "render/offscreen.h"
 #include "render/picture_layer.h"
 #include "render/screenshot.h"
+#include "render/shader.h"
 
 namespace sd {
 namespace {
@@ -233,6 +234,7 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   EXPECT_TRUE(near(at(W / 2, H / 2), glossy, 2));
 #if defined(__SANITIZE_ADDRESS__)
   const bool counted = false;  // the sanitizer's own allocator keeps no such count
+  (void)name;
 #else
   const bool counted = name && std::strstr(name, "llvmpipe");
 #endif
@@ -246,6 +248,50 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   const Rgb mid = at(W / 2, H / 2);
   EXPECT_GT(mid.r, mid.b + 60) << mid.r << " " << mid.g << " " << mid.b;
   EXPECT_TRUE(near(at(2, 2), skyRgb, 24));
+}
+
+// A linked program keeps none of its stages (the driver would hold their source
+// and code as long as the program lives); a stage that does not compile says so.
+TEST_F(RenderTest, AProgramKeepsNoStagesAndABadStageSaysWhichItIs) {
+  const char* vs = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+  const char* fs = "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  ShaderProgram p;
+  std::string err;
+  ASSERT_TRUE(p.build("probe", vs, fs, &err)) << err;
+  GLint attached = -1;
+  glGetProgramiv(p.id(), GL_ATTACHED_SHADERS, &attached);
+  EXPECT_EQ(attached, 0);
+  EXPECT_FALSE(p.build("probe", vs, "#version 330 core\nvoid main() { nope; }\n", &err));
+  EXPECT_NE(err.find("probe fragment"), std::string::npos) << err;
+  EXPECT_EQ(p.id(), 0u);
+}
+
+// A scene holds the programs it shows: those an earlier scene needed go when the
+// next one is prepared, and come back, drawing as before, with a scene that needs
+// them again (glossy paint and water, then plain paint alone, then the first again).
+TEST_F(RenderTest, ProgramsAnEarlierSceneNeededGoAndComeBackWithOneThatNeedsThem) {
+  sun({30, 20, 0}).shadows = false;
+  auto scene = [&](bool withGlossyAndWater) {
+    if (GameObject* old = e->world().findByName("box")) e->world().destroyImmediate(*old);
+    if (GameObject* old = e->world().findByName("Water")) e->world().destroyImmediate(*old);
+    add("box", withGlossyAndWater ? "car_red" : "red", {0, 0, 0}, glm::vec3(3));
+    if (withGlossyAndWater) {
+      auto& water = e->world().create("Water");
+      water.transform().setPosition({0, -1.5f, 0});
+      water.addComponent<WaterSurface>();
+    }
+    renderer.prepare(e->world());
+    frame();
+    return renderer.programs();
+  };
+  const int both = scene(true);
+  const std::vector<uint8_t> first = pixels;
+  const int neither = scene(false);
+  EXPECT_EQ(neither, both - 2) << "glossy paint's and the water's programs stay, or plain paint's is missing";
+  const Rgb plain = at(W / 2, H / 2);
+  EXPECT_GT(plain.r, plain.b + 60) << plain.r << " " << plain.g << " " << plain.b;
+  EXPECT_EQ(scene(true), both);
+  EXPECT_EQ(pixels, first);
 }
 
 // Prepare uploads only what is shown; something shown later uploads on its first frame.

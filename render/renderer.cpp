@@ -1649,6 +1649,21 @@ struct Renderer::Impl {
     return m.subMeshes.size() == 1 && convexFlat(m) && !facesOf(m).empty();
   }
 
+  // The lit and water programs an earlier scene needed and this one does not go
+  // (about a megabyte of the driver's each): a scene after a race or a level holds
+  // what it shows, not what was shown before. One needed again is built then.
+  void dropUnneeded(const std::set<std::pair<Shading, GLuint>>& opaque,
+                    const std::set<std::pair<Shading, GLuint>>& see, bool anyWater) {
+    bool needed[kShadings] = {};
+    for (const auto* uses : {&opaque, &see})
+      for (const auto& [kind, tex] : *uses) needed[kind] = true;
+    for (int k = 0; k < kShadings; ++k)
+      for (int f = 0; f < 2; ++f)
+        if (!needed[k] || f != (fogExp2 ? 1 : 0)) lit[k][f].destroy();
+    if (!anyWater)
+      for (ShaderProgram& w : water) w.destroy();
+  }
+
   // Draws every program in every state a frame can use, once, into a single pixel
   // of each offscreen picture, so a rasteriser that compiles its code per state
   // combination (Mesa's llvmpipe: tens of milliseconds each) does it now rather
@@ -1671,6 +1686,7 @@ struct Renderer::Impl {
     }
     const bool anyWater = !world.findAll<WaterSurface>(true).empty();
     const bool anyParticles = !world.findAll<ParticleSystem>(true).empty();
+    dropUnneeded(opaque, see, anyWater);
     const GpuMesh* fresh = meshFor(warmMesh);
     const GpuMesh* moved = meshFor(warmMeshMoved);
     if (!fresh || !moved) return;

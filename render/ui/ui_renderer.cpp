@@ -500,6 +500,22 @@ void UiRenderer::newFrame(Engine& engine) {
   m.inFrame = true;
 }
 
+void UiRenderer::sceneChanged(World& world) {
+  Impl& m = *impl_;
+  std::unordered_set<std::string> named;
+  for (const Image* img : world.findAll<Image>(true)) named.insert(img->texture);
+  for (auto it = m.icons.begin(); it != m.icons.end();) {
+    if (named.count(it->first)) {
+      ++it;
+      continue;
+    }
+    glDeleteTextures(1, &it->second);
+    it = m.icons.erase(it);
+  }
+}
+
+size_t UiRenderer::iconCount() const { return impl_->icons.size(); }
+
 void UiRenderer::drawOverlayText(const std::string& text) { impl_->overlay.push_back(text); }
 
 void UiRenderer::draw(Engine& engine) {

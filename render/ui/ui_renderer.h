@@ -26,6 +26,7 @@ union SDL_Event;
 namespace sd {
 
 class Engine;
+class World;
 
 // What one widget (an Image or a Text of a canvas, an immediate texture) wrote
 // into the background draw list at the last draw(): vertices [vtx0, vtx1) and
@@ -72,6 +73,12 @@ class UiRenderer {
   void shutdown();
   // Text drawn over everything in the top-left corner at the next draw (debug info).
   void drawOverlayText(const std::string& text);
+
+  // A new scene is in `world`: the icons none of its images name (the last
+  // scene's) are let go; one drawn later all the same is made again on first use.
+  void sceneChanged(World& world);
+  // Icon textures held now.
+  size_t iconCount() const;
 
   bool initialized() const;
   // The widgets of the last draw(), in drawing order (see UiSpan).
