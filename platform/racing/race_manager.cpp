@@ -140,7 +140,11 @@ void RaceManager::setUp() {
       copy.setName("Opponent" + std::to_string(opponent));
       copy.setTag("Opponent");
       host_->prepareOpponent(copy);
-      if (auto* vc = copy.getComponent<VehicleController>()) vc->playerControlled = false;
+      if (auto* vc = copy.getComponent<VehicleController>()) {
+        vc->playerControlled = false;
+        // A run nobody draws: the opponents' wheels need not be placed.
+        vc->wheelVisuals = !engine().headless();
+      }
       copy.setActive(true);
       car.object = &copy;
       car.hostIndex = src;
