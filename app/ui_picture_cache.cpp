@@ -27,8 +27,12 @@ void UiPictureCache::destroy() {
   firstFrame_ = true;
 }
 
-void UiPictureCache::warmUp(uint32_t output) {
-  uiLayer_.warmUp(output);  // every picture's programs (they share them) and format
+void UiPictureCache::warmUp(Engine& engine, UiRenderer* ui, uint32_t output, int width, int height) {
+  // Every picture's programs (they share them) and format; the UI into a picture
+  // of that format and into the window.
+  uiLayer_.warmUp(output, width, height, [&](uint32_t picture) {
+    if (ui) ui->warmUp(engine, {output, picture});
+  });
 }
 
 bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRenderer& ui, int w, int h,

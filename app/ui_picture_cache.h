@@ -57,9 +57,11 @@ class UiPictureCache {
   const std::vector<PixelRect>& regions() const { return shown_; }
   void destroy();
   // Readies the programs that lay the UI's pictures over the window `output`
-  // (after destroy(), at a scene's preparation), so the first still frame of a
-  // menu compiles nothing.
-  void warmUp(uint32_t output);
+  // (width x height) and what the UI draws into the window and into its
+  // pictures (after destroy(), at a scene's preparation), so that neither the
+  // first still frame of a menu nor the first frame of a panel compiles anything.
+  // `ui` may be null (no UI).
+  void warmUp(Engine& engine, UiRenderer* ui, uint32_t output, int width, int height);
 
  private:
   // The frame over a standing view; true when drawn (`held`: nothing changed, and

@@ -204,7 +204,8 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       preparedScene = engine.scenes().activeScene();
       renderer.prepare(engine.world());
       frame.destroy();  // the last scene's kept pictures; made again when needed
-      frame.warmUp(0);
+      if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
+      frame.warmUp(engine, ui, 0, w, h);
       releaseIdleDriverCode();
     }
   };

@@ -1,6 +1,9 @@
 // The window loop's run limits, in a real (offscreen) window.
 #include "app/window.h"
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
@@ -10,10 +13,13 @@
 #include "app/ui_picture_cache.h"
 #include "engine/assets.h"
 #include "engine/gfx/camera.h"
+#include "engine/gfx/light.h"
 #include "engine/gfx/material.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/gfx/render_settings.h"
 #include "engine/testing/testing.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/renderer.h"
@@ -23,6 +29,22 @@
 // Mesa and the D-Bus client it loads keep allocations alive until exit, which
 // the leak checker of a sanitizer build reports as leaks.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+// Mesa's software rasteriser makes the machine code for each new combination of
+// program and state through LLVM, adding functions to a fresh LLVM module each
+// time. This test program exports that entry point (see CMakeLists.txt), so the
+// driver calls it here first: every call is the driver generating code. The one
+// counter of the whole program, like the driver it watches.
+std::atomic<long>& driverCodeMade() {
+  static std::atomic<long> made{0};
+  return made;
+}
+extern "C" void* LLVMAddFunction(void* module, const char* name, void* type) {
+  using Fn = void* (*)(void*, const char*, void*);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "LLVMAddFunction"));
+  ++driverCodeMade();
+  return real ? real(module, name, type) : nullptr;
+}
 
 namespace sd {
 namespace {
@@ -115,6 +137,98 @@ TEST(Window, AViewStandingAgainAfterItsPicturesWentShowsTheStraightDrawing) {
     size_t red = 0;
     for (size_t i = 0; i < kept.size(); i += 4) red += kept[i] > 150 && kept[i + 1] < 80;
     EXPECT_GT(red, 100u) << "the box shows";
+    frame.destroy();
+    ui.shutdown();
+    renderer.shutdown();
+  }
+  ctx.destroy();
+}
+
+// What a scene draws is readied while it is prepared: its first frames, a kept
+// view brought up to date, the view drawn straight while the camera moves, and a
+// panel shown later make the driver generate no code (on a software rasteriser
+// that is tens of milliseconds a time, a visible hitch).
+TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  constexpr int W = 160, H = 120;
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  GlContext ctx;
+  GlContextOptions co;
+  co.width = W;
+  co.height = H;
+  co.hidden = true;
+  co.vsync = false;
+  std::string err;
+  ASSERT_TRUE(ctx.create(co, &err)) << err;
+  {
+    testing::TestEngine e;
+    e->setScreenSize(W, H);
+    e->world().create("Settings").addComponent<RenderSettings>().fog = false;
+    auto& cam = e->world().create("Camera").addComponent<Camera>();
+    cam.transform().setPosition({0, 3, -8});
+    cam.transform().setEulerAngles({15, 0, 0});
+    e->world().create("Sun").addComponent<Light>().transform().setEulerAngles({50, 30, 0});
+    auto add = [&](const char* mesh, const char* material, glm::vec3 pos, glm::vec3 scale) -> GameObject& {
+      auto& go = e->world().create(material);
+      go.transform().setPosition(pos);
+      go.transform().setLocalScale(scale);
+      auto& r = go.addComponent<MeshRenderer>();
+      r.setMesh(mesh);
+      r.materials = {Assets::get().find<Material>(material)};
+      return go;
+    };
+    add("plane", "ground_grass", {0, 0, 0}, glm::vec3(40));  // a big receiver, drawn in pieces
+    GameObject& box = add("box", "car_red", {0, 0.5f, 0}, glm::vec3(1));
+    add("box", "white", {2, 0.5f, 1}, glm::vec3(1));
+    add("box", "checkpoint", {-2, 1, 0}, glm::vec3(1.5f));  // transparent
+    // The UI: a panel shown now, another shown later.
+    auto& canvas = e->world().create("Canvas");
+    canvas.addComponent<Canvas>();
+    auto widget = [&](GameObject& parent, const char* name, glm::vec2 pos) -> GameObject& {
+      auto& o = e->world().create(name, &parent);
+      auto& rt = o.addComponent<RectTransform>();
+      rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
+      rt.anchoredPosition = pos;
+      rt.sizeDelta = {40, 30};
+      return o;
+    };
+    auto& plain = widget(canvas, "Panel", {4, 4}).addComponent<Image>();
+    plain.color = {0.1f, 0.2f, 0.6f, 0.8f};
+    widget(canvas, "Star", {50, 4}).addComponent<Image>().texture = "star";
+    widget(canvas, "Label", {4, 40}).addComponent<Text>().text = "RACE";
+    GameObject& later = widget(canvas, "Later", {90, 60});
+    later.addComponent<Image>().color = {1, 1, 1, 1};
+    widget(later, "Heart", {0, 0}).addComponent<Image>().texture = "heart";
+    widget(later, "Caption", {0, 20}).addComponent<Text>().text = "NEXT";
+    later.setActive(false);
+
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init({}, &err)) << err;
+    UiRenderer ui;
+    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
+    ui.finishFonts();
+    UiPictureCache frame;
+    const long before = driverCodeMade();
+    // As the window prepares a scene.
+    renderer.prepare(e->world());
+    frame.destroy();
+    frame.warmUp(*e, &ui, 0, W, H);
+    const long prepared = driverCodeMade();
+    if (prepared == before) GTEST_SKIP() << "this GL driver makes no code that can be counted";
+    auto draw = [&](int frames, auto&& step) {
+      for (int i = 0; i < frames; ++i) {
+        step(i);
+        frame.draw(*e, renderer, &ui, W, H, true, "");
+        glFlush();
+      }
+    };
+    draw(3, [](int) {});  // a standing view, kept
+    draw(12, [&](int i) { box.transform().setPosition({0.05f * static_cast<float>(i), 0.5f, 0}); });
+    draw(3, [&](int i) { later.setActive(i >= 0); });  // a panel shows
+    draw(12, [&](int i) { cam.transform().setPosition({0.1f * static_cast<float>(i), 3, -8}); });  // straight
+    draw(4, [](int) {});  // standing again
+    glFinish();
+    EXPECT_EQ(driverCodeMade() - prepared, 0) << "functions the driver made after the scene was prepared";
     frame.destroy();
     ui.shutdown();
     renderer.shutdown();

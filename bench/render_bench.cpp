@@ -27,6 +27,7 @@
 #include "render/renderer.h"
 #include "game/autopilot/autopilot.h"
 #include "game/frontend/selection.h"
+#include "platform/racing/race_settings.h"
 
 namespace sd {
 namespace {
@@ -178,6 +179,34 @@ void BM_RenderRunnerLevel(benchmark::State& state) {
   r.shutdown();
 }
 BENCHMARK(BM_RenderRunnerLevel)->ArgName("scale_percent")->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->Iterations(240);
+
+// An eight-car race on track 0, twelve seconds in (the field strung out along the
+// road ahead), the autopilot driving: road, barriers, scenery, seven rivals and
+// the minimap, without the HUD.
+void BM_RenderRace(benchmark::State& state) {
+  Offscreen out;
+  std::string err;
+  if (!out.open(err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  testing::TestEngine e;
+  PlayerSelectionFields::selectedPlayerIndex = 0;
+  e->store().setInt("TrackIndex", 0);
+  e->store().setString("RaceType", "Circuit");
+  e->store().setInt(kRaceOpponentsKey, 7);
+  e->service<RaceOptions>().autopilot = true;
+  e->scenes().loadNow("MultiplayerScene");
+  e.run(12.0);
+  Renderer r;
+  if (!r.init({}, &err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  measureFrames(state, e, r, out);
+  r.shutdown();
+}
+BENCHMARK(BM_RenderRace)->Unit(benchmark::kMillisecond)->Iterations(240);
 
 }  // namespace
 }  // namespace sd

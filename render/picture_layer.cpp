@@ -79,15 +79,34 @@ bool PictureLayer::makeLayerProgram(std::string* error) {
   return true;
 }
 
-void PictureLayer::warmUp(uint32_t output) {
+void PictureLayer::warmUp(uint32_t output, int width, int height, const std::function<void(uint32_t)>& also) {
+  const auto like = [](int n) { return n > 0 && (n & (n - 1)) == 0 ? 2 : 3; };
+  const int w = like(width), h = like(height);
   bool fresh = false;
-  if (!make(2, 2, fresh, nullptr)) return;
+  if (!make(w, h, fresh, nullptr)) return;
   const bool over = makeOver();
+  // What is laid under the picture: the 3D view's kept picture (linear, clamped).
+  GLuint under = 0;
+  glGenTextures(1, &under);
+  glBindTexture(GL_TEXTURE_2D, under);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   // Part of the picture cleared (a rasteriser draws that too).
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 1, 1);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  // A picture copied whole into the output (a frame put together offscreen).
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output);
+  glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  if (also) also(fbo_);
   // A rasteriser compiles a program's code for each target format and blend the
   // first time it draws with them: both draws of each program, each clipped to
   // nothing, into the output and into a picture of the layer's own format.
@@ -102,7 +121,7 @@ void PictureLayer::warmUp(uint32_t output) {
       glDisable(GL_BLEND);
       programs_->over.use();
       glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, color_);
+      glBindTexture(GL_TEXTURE_2D, under);
       drawPicture();
     }
     drawBlended();
@@ -112,6 +131,7 @@ void PictureLayer::warmUp(uint32_t output) {
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &under);
   freePicture();  // made at its own size when first needed
   glBindFramebuffer(GL_FRAMEBUFFER, output);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,8 +48,12 @@ class PictureLayer {
   void shareProgramsWith(PictureLayer& other) { programs_ = other.programs_; }
   // Makes both programs and has the driver ready their code for `output` and for
   // a picture like this one, drawing nothing, so that the first picture laid over
-  // a standing view costs no more than the next. Keeps no picture.
-  void warmUp(uint32_t output);
+  // a standing view costs no more than the next. A rasteriser's code for reading
+  // a texture depends on whether its sides are powers of two: the pictures that
+  // stand in are sized like pictures of width x height (the window's). Keeps no
+  // picture. With `also`, called with the framebuffer of a picture of this
+  // layer's format while it exists (to warm what draws into such pictures).
+  void warmUp(uint32_t output, int width, int height, const std::function<void(uint32_t)>& also = {});
   void destroy();
   // Frees the picture only (a colour buffer the size of the window), keeping the
   // programs: the next begin() or bindKept() makes it again.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/assets.h"
@@ -17,6 +19,7 @@
 #include "engine/gfx/render_settings.h"
 #include "engine/gfx/texture_table.h"
 #include "engine/gfx/water_surface.h"
+#include "engine/physics/collider.h"
 #include "engine/testing/testing.h"
 #include "render/driver_memory.h"
 #include "render/gl.h"
@@ -25,6 +28,7 @@
 #include "render/offscreen.h"
 #include "render/picture_layer.h"
 #include "render/screenshot.h"
+#include "render/shader.h"
 
 namespace sd {
 namespace {
@@ -212,6 +216,84 @@ TEST_F(RenderTest, ShadersCompiledAfterTheCompilerCodeIsReleasedStillDraw) {
   EXPECT_TRUE(near(at(W / 2, H / 2), mid, 2));
 }
 
+// The driver's shader compiler loads megabytes of built-in functions with a
+// compile. The frame after one that compiled lets them go; a program first
+// needed later still builds, and draws what it should.
+TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhenNeeded) {
+  const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  add("box", "unlit_red", {0, 0, 0});
+  frame();
+  frame();
+  sun({30, 20, 0}).shadows = false;
+  add("box", "car_red", {0, 0, 0}, glm::vec3(3));  // glossy: a variant no frame used yet
+  frame();
+  const size_t loaded = mallinfo2().uordblks;
+  const Rgb glossy = at(W / 2, H / 2);
+  frame();
+  const size_t released = mallinfo2().uordblks;
+  EXPECT_TRUE(near(at(W / 2, H / 2), glossy, 2));
+#if defined(__SANITIZE_ADDRESS__)
+  const bool counted = false;  // the sanitizer's own allocator keeps no such count
+  (void)name;
+#else
+  const bool counted = name && std::strstr(name, "llvmpipe");
+#endif
+  if (counted) {
+    EXPECT_GT(loaded, released + (3u << 20)) << loaded << " -> " << released;
+  }
+  // Exponential fog: one more variant, built with the built-ins loaded again.
+  settings->fog = true;
+  settings->fogDensity = 0.0005f;
+  frame();
+  const Rgb mid = at(W / 2, H / 2);
+  EXPECT_GT(mid.r, mid.b + 60) << mid.r << " " << mid.g << " " << mid.b;
+  EXPECT_TRUE(near(at(2, 2), skyRgb, 24));
+}
+
+// A linked program keeps none of its stages (the driver would hold their source
+// and code as long as the program lives); a stage that does not compile says so.
+TEST_F(RenderTest, AProgramKeepsNoStagesAndABadStageSaysWhichItIs) {
+  const char* vs = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+  const char* fs = "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  ShaderProgram p;
+  std::string err;
+  ASSERT_TRUE(p.build("probe", vs, fs, &err)) << err;
+  GLint attached = -1;
+  glGetProgramiv(p.id(), GL_ATTACHED_SHADERS, &attached);
+  EXPECT_EQ(attached, 0);
+  EXPECT_FALSE(p.build("probe", vs, "#version 330 core\nvoid main() { nope; }\n", &err));
+  EXPECT_NE(err.find("probe fragment"), std::string::npos) << err;
+  EXPECT_EQ(p.id(), 0u);
+}
+
+// A scene holds the programs it shows: those an earlier scene needed go when the
+// next one is prepared, and come back, drawing as before, with a scene that needs
+// them again (glossy paint and water, then plain paint alone, then the first again).
+TEST_F(RenderTest, ProgramsAnEarlierSceneNeededGoAndComeBackWithOneThatNeedsThem) {
+  sun({30, 20, 0}).shadows = false;
+  auto scene = [&](bool withGlossyAndWater) {
+    if (GameObject* old = e->world().findByName("box")) e->world().destroyImmediate(*old);
+    if (GameObject* old = e->world().findByName("Water")) e->world().destroyImmediate(*old);
+    add("box", withGlossyAndWater ? "car_red" : "red", {0, 0, 0}, glm::vec3(3));
+    if (withGlossyAndWater) {
+      auto& water = e->world().create("Water");
+      water.transform().setPosition({0, -1.5f, 0});
+      water.addComponent<WaterSurface>();
+    }
+    renderer.prepare(e->world());
+    frame();
+    return renderer.programs();
+  };
+  const int both = scene(true);
+  const std::vector<uint8_t> first = pixels;
+  const int neither = scene(false);
+  EXPECT_EQ(neither, both - 2) << "glossy paint's and the water's programs stay, or plain paint's is missing";
+  const Rgb plain = at(W / 2, H / 2);
+  EXPECT_GT(plain.r, plain.b + 60) << plain.r << " " << plain.g << " " << plain.b;
+  EXPECT_EQ(scene(true), both);
+  EXPECT_EQ(pixels, first);
+}
+
 // Prepare uploads only what is shown; something shown later uploads on its first frame.
 TEST_F(RenderTest, AnObjectHiddenWhenTheSceneWasPreparedShowsWhenActivated) {
   MeshRenderer& hidden = add("box", "unlit_red", {0, 0, 0});
@@ -222,6 +304,42 @@ TEST_F(RenderTest, AnObjectHiddenWhenTheSceneWasPreparedShowsWhenActivated) {
   hidden.gameObject().setActive(true);
   frame();
   EXPECT_TRUE(near(at(W / 2, H / 2), {255, 0, 0})) << at(W / 2, H / 2).r;
+}
+
+// A big mesh is kept once, on the GPU, after its upload; one a collider is made of
+// keeps its arrays. Both draw, and a renderer started again (a new window) draws
+// the one let go from its arrays made again.
+TEST_F(RenderTest, ABigMeshLetGoAfterUploadStillDraws) {
+  auto big = [] {
+    auto m = std::make_shared<Mesh>(makeSphere(96, 64));
+    m->remake = [] { return makeSphere(96, 64); };
+    return m;
+  };
+  MeshRenderer& shown = add("box", "unlit_red", {-1.5f, 0, 0});
+  shown.mesh = big();
+  MeshRenderer& solid = add("box", "unlit_red", {1.5f, 0, 0});
+  solid.mesh = big();
+  auto& c = solid.gameObject().addComponent<Collider>();
+  c.shape = ColliderShape::Mesh;
+  c.mesh = solid.mesh;
+  ASSERT_GT(shown.mesh->vertexCount(), 4096u);
+  const auto expectBoth = [&] {
+    EXPECT_TRUE(near(at(W / 2 - 30, H / 2), {255, 0, 0}));
+    EXPECT_TRUE(near(at(W / 2 + 30, H / 2), {255, 0, 0}));
+    EXPECT_TRUE(near(at(W / 2, H / 2), skyRgb));
+  };
+  renderer.prepare(e->world());
+  EXPECT_TRUE(shown.mesh->dataReleased());
+  EXPECT_FALSE(solid.mesh->dataReleased());
+  frame();
+  expectBoth();
+
+  renderer.shutdown();
+  std::string err;
+  ASSERT_TRUE(renderer.init({}, &err)) << err;
+  renderer.prepare(e->world());
+  frame();
+  expectBoth();
 }
 
 TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
@@ -239,6 +357,30 @@ TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
   Rgb shadowSide = at(W / 2 + 14, H / 2), lightSide = at(W / 2 - 14, H / 2);
   EXPECT_LT(luma(shadowSide) + 40, luma(lightSide)) << luma(shadowSide) << " vs " << luma(lightSide);
   EXPECT_GT(renderer.stats().shadowDrawCalls, 0);
+}
+
+// The sky's lower rings are left out where level ground under the camera hides
+// them, never where they show: looking out over the ground's near edge, the sky
+// below the horizon shows beyond it, the ground in front of it.
+TEST_F(RenderTest, TheSkyShowsBelowTheHorizonBeyondTheGroundsEdge) {
+  settings->skyBottom = {0.1f, 0.8f, 0.2f};
+  add("box", "unlit_red", {0, -0.5f, 0}, {40, 1, 40});  // its top at 0, out to 20 m
+  camera->transform().setPosition({0, 3, 15});          // 5 m from the edge ahead
+  camera->transform().setEulerAngles({20, 0, 0});       // 20 degrees down: -50..10 in sight
+  // A first frame all red: a pixel the sky leaves out keeps it (no colour clear).
+  MeshRenderer& wall = add("box", "unlit_red", {0, 3, 16}, {10, 10, 0.1f});
+  frame();
+  wall.gameObject().setActive(false);
+  frame();
+  // The row of a direction `deg` below the horizon (the view 60 degrees high).
+  auto row = [](float deg) {
+    return static_cast<int>(H / 2.0f - std::tan(glm::radians(20.0f - deg)) / std::tan(glm::radians(30.0f)) * H / 2.0f);
+  };
+  EXPECT_TRUE(near(at(W / 2, row(40)), {255, 0, 0})) << "the ground";
+  for (float deg : {3.0f, 8.0f, 15.0f, 25.0f}) {
+    const Rgb c = at(W / 2, row(deg));
+    EXPECT_TRUE(c.r < 60 && c.g > 90) << deg << " degrees down, beyond the edge: " << c.r << " " << c.g << " " << c.b;
+  }
 }
 
 // A model of three boxes in a row, 4 m apart, each box a part of its own.
@@ -344,6 +486,7 @@ TEST_F(RenderTest, ShadowsOnABigDeckFallWhereTheSunPutsThem) {
   camera->transform().setPosition({0, 14, -2});
   camera->transform().setEulerAngles({55, 0, 0});
   auto& l = sun({30, 0, 0});
+  renderer.prepare(e->world());  // makes the variant without the shadow sample for the deck
   const glm::mat4 viewProj = camera->projectionMatrix(static_cast<float>(W) / H) * camera->viewMatrix();
   auto pixel = [&](const glm::vec3& world) {
     const glm::vec4 c = viewProj * glm::vec4(world, 1);
@@ -364,12 +507,43 @@ TEST_F(RenderTest, ShadowsOnABigDeckFallWhereTheSunPutsThem) {
           << "sun yaw " << yaw << ", post at " << p.x << "," << p.z << ": " << luma(at(dark.x, dark.y)) << " vs "
           << luma(at(lit.x, lit.y));
     }
+    EXPECT_GT(renderer.stats().drawCalls, 4) << "the deck is drawn in pieces";
     // The deck fills the lower half of the view: not one pixel of sky there.
     int sky = 0;
     for (int y = H / 2; y < H; ++y)
       for (int x = 0; x < W; ++x) sky += near(at(x, y), skyRgb, 6) ? 1 : 0;
     EXPECT_EQ(sky, 0) << "sun yaw " << yaw;
   }
+}
+
+// Only big receivers get a variant without the shadow sample at warm-up; a
+// receiver is cut into pieces only when its variant exists, and cut or whole it
+// shows the same picture.
+TEST_F(RenderTest, ABigReceiverCutIntoPiecesShowsWhatItShowsWhole) {
+  add("box", "white", {0, -0.5f, 20}, glm::vec3(80, 1, 80));
+  add("box", "white", {2, 1, 8}, glm::vec3(1, 2, 1));
+  camera->transform().setPosition({0, 14, -2});
+  camera->transform().setEulerAngles({55, 0, 0});
+  auto& l = sun({40, 30, 0});
+  frame();  // nothing prepared: no variant to cut with, drawn whole
+  const std::vector<uint8_t> whole = pixels;
+  const int wholeCalls = renderer.stats().drawCalls;
+  renderer.prepare(e->world());
+  const int programs = renderer.programs();
+  frame();
+  EXPECT_GT(renderer.stats().drawCalls, wholeCalls);
+  EXPECT_EQ(pixels, whole);
+  // A small glossy receiver near the camera, big in the view: its own (sampled)
+  // variant is made at warm-up, none without the sample; it is drawn whole.
+  add("box", "car_red", {0, 11, 1}, glm::vec3(2, 0.5f, 2));
+  renderer.prepare(e->world());
+  EXPECT_EQ(renderer.programs(), programs + 1);
+  frame();
+  const Rgb small = at(W / 2, H / 2);
+  EXPECT_GT(small.r, small.b + 60) << small.r << " " << small.g << " " << small.b;
+  l.transform().setEulerAngles({40, 200, 0});
+  frame();
+  EXPECT_EQ(renderer.programs(), programs + 1) << "no variant made at first use";
 }
 
 TEST_F(RenderTest, ManyObjectsOfOneKindDrawInOneCall) {

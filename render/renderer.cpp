@@ -23,6 +23,7 @@
 #include "engine/gfx/render_settings.h"
 #include "engine/gfx/texture_table.h"
 #include "engine/gfx/water_surface.h"
+#include "engine/physics/collider.h"
 #include "render/damage.h"
 #include "render/gl.h"
 #include "render/mip_chain.h"
@@ -52,6 +53,9 @@ struct GpuMesh {
     glm::vec3 normal{0}, lo{0}, hi{0};  // its own space: the normal and the face's box
   };
   std::vector<Face> faces;
+  // One of those faces is its top: level, facing up, as wide and deep as the
+  // mesh (a box, a plane). Seen from above it hides whatever lies under it.
+  bool levelTop = false;
   // With several sub-meshes, each one's bounding sphere in the mesh's space: the
   // parts of a big model (a track's scenery) out of a view are not drawn.
   struct Sphere {
@@ -233,6 +237,8 @@ struct Renderer::Impl {
   GLuint skyVao = 0, skyVbo = 0, skyEbo = 0, sunVao = 0, sunVbo = 0;
   GLsizei skyIndices = 0;
   std::unordered_map<const Mesh*, std::pair<std::shared_ptr<Mesh>, GpuMesh>> meshes;
+  // Meshes the last prepared scene's colliders are made of: they keep their arrays.
+  std::set<const Mesh*> colliderMeshes;
   std::unordered_map<int, GpuMesh> waterGrids;
   std::unordered_map<std::string, GLuint> textures;
   std::unordered_map<std::string, RenderTarget> targets;
@@ -313,6 +319,11 @@ struct Renderer::Impl {
     g.flat = m.boundsMax.y - m.boundsMin.y <= 1e-5f;
     g.convexFlat = convexFlat(m);
     if (g.convexFlat && m.subMeshes.size() == 1) g.faces = facesOf(m);
+    const float eps = 1e-4f * std::max(1.0f, glm::length(m.boundsMax - m.boundsMin));
+    for (const GpuMesh::Face& f : g.faces)
+      if (f.normal.y > 0.9999f && f.lo.y >= m.boundsMax.y - eps && f.lo.x <= m.boundsMin.x + eps &&
+          f.lo.z <= m.boundsMin.z + eps && f.hi.x >= m.boundsMax.x - eps && f.hi.z >= m.boundsMax.z - eps)
+        g.levelTop = true;
     if (m.subMeshes.size() > 1) {
       for (const SubMesh& sm : m.subMeshes) {
         glm::vec3 lo(1e30f), hi(-1e30f);
@@ -329,12 +340,20 @@ struct Renderer::Impl {
     return g;
   }
 
+  // Up to this many vertices a mesh's own points bound where it (and its shadow)
+  // is drawn; a bigger one is bounded by its box.
+  static constexpr size_t kHullVertices = 4096;
+
   const GpuMesh* meshFor(const std::shared_ptr<Mesh>& m) {
-    if (!m || m->indices.empty()) return nullptr;
+    if (!m || m->triangleCount() == 0) return nullptr;
     auto it = meshes.find(m.get());
     if (it == meshes.end()) {
+      m->restoreData();  // let go after an upload elsewhere (another renderer)
       it = meshes.emplace(m.get(), std::make_pair(m, upload1(*m))).first;
       it->second.second.source = m.get();
+      // The GPU has it now: a big mesh no collider is made of is not kept twice
+      // (the bounds, sub-meshes and counts stay; whatever reads it later makes it again).
+      if (m->vertexCount() > kHullVertices && !colliderMeshes.count(m.get())) m->releaseData();
     }
     return &it->second.second;
   }
@@ -443,6 +462,13 @@ struct Renderer::Impl {
     return t;
   }
 
+  // The driver's shader compiler loads its built-in functions (about 6.5 MB) at
+  // the first compile and keeps them until told it may let them go. Every program
+  // a frame needs is built by the time the next frame starts (prepare's warm-up, a
+  // first use, the UI's), so each frame lets them go: a later compile loads them
+  // again, about 5 ms once, and letting go when nothing is loaded costs nothing.
+  static void releaseCompiler() { glReleaseShaderCompiler(); }
+
   ShaderProgram* litProgram(Shading kind, bool exp2) {
     ShaderProgram& p = lit[kind][exp2 ? 1 : 0];
     if (p.id()) return &p;
@@ -506,7 +532,7 @@ struct Renderer::Impl {
   // Textures for every renderer, shown or not; vertex buffers only for those shown
   // now (the others upload when first drawn: the race's three other tracks never are).
   void prepareRenderer(MeshRenderer& r) {
-    if (!r.mesh || r.mesh->indices.empty()) return;
+    if (!r.mesh || r.mesh->triangleCount() == 0) return;
     if (r.gameObject().activeInHierarchy()) meshFor(r.mesh);
     for (size_t i = 0; i < r.mesh->subMeshes.size(); ++i) textureFor(r.drawMaterial(static_cast<int>(i)).texture);
   }
@@ -521,15 +547,19 @@ struct Renderer::Impl {
     return d;
   }
 
+  // The largest stretch of a model matrix's axes.
+  static float maxScale(const glm::mat4& m) {
+    return std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                               glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
+  }
+
   void gather() {
     items.clear();
     for (MeshRenderer* r : LiveList<MeshRenderer>::all()) {
       const GpuMesh* g = meshFor(r->mesh);
       if (!g) continue;
       glm::mat4 m = r->transform().worldMatrix();
-      float s = std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
-                                    glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
-      items.push_back({r, g, m, glm::vec3(m * glm::vec4(g->centre, 1)), g->radius * s});
+      items.push_back({r, g, m, glm::vec3(m * glm::vec4(g->centre, 1)), g->radius * maxScale(m)});
     }
   }
 
@@ -773,6 +803,15 @@ struct Renderer::Impl {
   std::vector<Split> splits;
   std::vector<Piece> splitPieces;
   std::vector<PixelRect> pieceScratch, plainScratch;
+
+  // The variant without the shadow sample is made (at warm-up) for the kinds of
+  // receivers at least this big (the radius of their bounds, metres): decks, roads,
+  // islands and ramps, which the camera sees filling a sixteenth of the view from
+  // tens of metres away. Smaller ones fill that much only from a few metres, for
+  // moments; they are cut only when some big one made their variant. Each variant
+  // holds about a megabyte of the driver's memory.
+  static constexpr float kBigReceiver = 8.0f;
+  bool plainBuilt(Shading kind) const { return lit[kind][fogExp2 ? 1 : 0].id() != 0; }
 
   // Cuts a big receiver with convex flat faces (a deck, a floor, a ramp) into
   // pieces: a face turned from the sun needs no shadow sample (it is dark
@@ -1175,7 +1214,7 @@ struct Renderer::Impl {
         InstanceData d = instanceOf(it.model, m, it.renderer->receiveShadows);
         if (m.transparent())
           transparent.push_back({glm::length(it.centre - v.pos), key, d});
-        else if (split && !m.unlit)
+        else if (split && !m.unlit && plainBuilt(shadingOf(m, tex != white, false)))
           splits.push_back({key, shadingOf(m, tex != white, false), d, splitPieces});
         else
           batches[key].push_back(d);
@@ -1292,7 +1331,7 @@ struct Renderer::Impl {
       // falls on lies between.
       hull.clear();
       const Mesh* src = it.mesh->source;
-      if (src && src->vertices.size() <= 4096) {
+      if (src && src->vertexCount() <= kHullVertices) {
         for (const Vertex& vx : src->vertices)
           hull.emplace_back(it.model * glm::vec4(vx.position, 1));
       } else {
@@ -1341,10 +1380,12 @@ struct Renderer::Impl {
   // The dome: rings of elevation (degrees), dense near the horizon where the
   // gradient's square root is steepest, so interpolating between them is exact to
   // a couple of 8-bit steps.
+  static constexpr float kSkyRings[] = {-90, -60, -35, -20, -11, -6, -3.5f, -2, -1, -0.4f, 0, 0.4f, 1,
+                                        2,   3.5f, 5.5f, 8, 11, 15, 20, 27, 35, 45, 57, 70, 90};
+  static constexpr int kSkySegments = 32;
   void makeSkyDome() {
-    static const float rings[] = {-90, -60, -35, -20, -11, -6, -3.5f, -2, -1, -0.4f, 0, 0.4f, 1, 2, 3.5f,
-                                  5.5f, 8, 11, 15, 20, 27, 35, 45, 57, 70, 90};
-    constexpr int segments = 32;
+    const auto& rings = kSkyRings;
+    constexpr int segments = kSkySegments;
     std::vector<glm::vec3> dirs;
     std::vector<uint32_t> idx;
     const int n = static_cast<int>(std::size(rings));
@@ -1411,11 +1452,51 @@ struct Renderer::Impl {
     sunGlow.set("uSunColor", sunColor);
   }
 
+  // How many of the dome's lowest bands of rings are wholly hidden in this view:
+  // an opaque level top under the camera (the ground, a deck) covers every
+  // direction below the horizon steeper than the one to its nearest edge (or
+  // to the far plane).
+  size_t hiddenSkyRings(const View& v) const {
+    if (v.orthographic) return 0;
+    const float n = v.proj[3][2] / (v.proj[2][2] - 1.0f), f = v.proj[3][2] / (v.proj[2][2] + 1.0f);
+    float steepest = glm::half_pi<float>();  // radians below the horizon from which on the view meets ground
+    for (const Item& it : items) {
+      if (!it.mesh->levelTop) continue;
+      const glm::mat4& m = it.model;
+      // Only a top kept level and unturned in the world (scaled and moved).
+      if (m[0][1] != 0 || m[0][2] != 0 || m[1][0] != 0 || m[1][2] != 0 || m[2][0] != 0 || m[2][1] != 0 ||
+          m[1][1] <= 0)
+        continue;
+      const Material& mat = it.renderer->drawMaterial(0);
+      if (mat.transparent() || mat.alpha() <= 0.0f) continue;
+      const glm::vec3 a = glm::vec3(m * glm::vec4(it.mesh->boundsMin, 1)),
+                      b = glm::vec3(m * glm::vec4(it.mesh->boundsMax, 1));
+      const glm::vec3 lo = glm::min(a, b), hi = glm::max(a, b);
+      const float h = v.pos.y - hi.y;
+      // Far enough above it that the near plane clips none of it in sight.
+      if (h <= 2.5f * n) continue;
+      float reach = std::min({v.pos.x - lo.x, hi.x - v.pos.x, v.pos.z - lo.z, hi.z - v.pos.z});
+      reach = std::min(reach, std::sqrt(std::max(0.0f, 0.98f * f * 0.98f * f - h * h)));
+      if (reach <= 0) continue;
+      steepest = std::min(steepest, std::atan2(h, reach));
+    }
+    // A band's triangles lie at or below its upper ring (chords dip below a
+    // ring under the horizon, never above it).
+    const float below = -glm::degrees(steepest);
+    size_t bands = 0;
+    while (bands + 1 < std::size(kSkyRings) && kSkyRings[bands + 1] <= below) ++bands;
+    return bands;
+  }
+
   void drawSky(const View& v, const RenderSettings& rs, const Light* sun) {
     stateSky();
     useSky(v, rs);
     glBindVertexArray(skyVao);
-    glDrawElements(GL_TRIANGLES, skyIndices, GL_UNSIGNED_INT, nullptr);
+    // The rings under opaque ground are left out: the rasteriser would test
+    // every one of their pixels against the depth only to find them hidden.
+    const GLsizei skip = static_cast<GLsizei>(hiddenSkyRings(v)) * kSkySegments * 6;
+    glDrawElements(GL_TRIANGLES, skyIndices - skip, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<size_t>(skip) * sizeof(uint32_t)));
     ++stats.drawCalls;
     if (!sun) return;
     // The glow only when its quad can be in sight: the sun within the view's
@@ -1554,6 +1635,33 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   }
 
+  // Whether renderView may cut a renderer's mesh into pieces, and it is a big
+  // receiver (see kBigReceiver). An uploaded mesh's faces are known; one not
+  // uploaded yet (hidden when the scene was prepared) is looked at.
+  bool bigCuttable(MeshRenderer& r) const {
+    if (!r.receiveShadows) return false;
+    const Mesh& m = *r.mesh;
+    const float radius = glm::length(m.boundsMax - m.boundsMin) * 0.5f * maxScale(r.transform().worldMatrix());
+    if (radius < kBigReceiver) return false;
+    if (auto it = meshes.find(&m); it != meshes.end()) return !it->second.second.faces.empty();
+    return m.subMeshes.size() == 1 && convexFlat(m) && !facesOf(m).empty();
+  }
+
+  // The lit and water programs an earlier scene needed and this one does not go
+  // (about a megabyte of the driver's each): a scene after a race or a level holds
+  // what it shows, not what was shown before. One needed again is built then.
+  void dropUnneeded(const std::set<std::pair<Shading, GLuint>>& opaque,
+                    const std::set<std::pair<Shading, GLuint>>& see, bool anyWater) {
+    bool needed[kShadings] = {};
+    for (const auto* uses : {&opaque, &see})
+      for (const auto& [kind, tex] : *uses) needed[kind] = true;
+    for (int k = 0; k < kShadings; ++k)
+      for (int f = 0; f < 2; ++f)
+        if (!needed[k] || f != (fogExp2 ? 1 : 0)) lit[k][f].destroy();
+    if (!anyWater)
+      for (ShaderProgram& w : water) w.destroy();
+  }
+
   // Draws every program in every state a frame can use, once, into a single pixel
   // of each offscreen picture, so a rasteriser that compiles its code per state
   // combination (Mesa's llvmpipe: tens of milliseconds each) does it now rather
@@ -1564,25 +1672,43 @@ struct Renderer::Impl {
     fogExp2 = rs.fog && rs.fogDensity > 0;
     std::set<std::pair<Shading, GLuint>> opaque, see;
     for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) {
-      if (!r->mesh || r->mesh->indices.empty()) continue;
+      if (!r->mesh || r->mesh->triangleCount() == 0) continue;
+      const bool cut = bigCuttable(*r);
       for (size_t i = 0; i < r->mesh->subMeshes.size(); ++i) {
         const Material& m = r->drawMaterial(static_cast<int>(i));
         const GLuint tex = textureFor(m.texture);
         const std::pair<Shading, GLuint> use{shadingOf(m, tex != white), tex};
         (m.transparent() ? see : opaque).insert(use);
-        if (!m.transparent()) opaque.insert({shadingOf(m, tex != white, false), tex});
+        if (cut && !m.transparent()) opaque.insert({shadingOf(m, tex != white, false), tex});
       }
     }
     const bool anyWater = !world.findAll<WaterSurface>(true).empty();
     const bool anyParticles = !world.findAll<ParticleSystem>(true).empty();
-    const GpuMesh* quad = meshFor(warmMesh);
-    if (!quad) return;
+    dropUnneeded(opaque, see, anyWater);
+    const GpuMesh* fresh = meshFor(warmMesh);
+    const GpuMesh* moved = meshFor(warmMeshMoved);
+    if (!fresh || !moved) return;
 
     View v;
     v.viewProj = glm::mat4(1);
     InstanceData d = instanceOf(glm::mat4(0.0f), Material{}, true);
+    const InstanceData two[2] = {d, d};
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof d, &d, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof two, two, GL_STREAM_DRAW);
+    // A mesh's instance pointers move with every batch (setInstanceAttribs), and
+    // the GL then lays its vertex inputs out another way than for a mesh whose
+    // pointers stay put: the driver's vertex code differs between the two. Each
+    // program is warmed with both: `fresh` as uploaded, `moved` after its
+    // pointers moved as a frame moves them.
+    glBindVertexArray(moved->vao);
+    shadow.use();
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, 1, 1);
+    for (int i = 0; i < 8; ++i) {
+      setInstanceAttribs(static_cast<size_t>(i % 2));
+      glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+    }
+    const GpuMesh* layouts[2] = {fresh, moved};
 
     // The output, the render targets and a picture like the kept one of a still
     // view (a menu's or a pause's first still frame).
@@ -1590,71 +1716,103 @@ struct Renderer::Impl {
     if (keptLike) fbos.push_back(keptLike);
     for (auto& [name, t] : targets) fbos.push_back(t.fbo);
     const Light* sun = Light::sun();
-    for (GLuint fbo : fbos) {
-      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-      glViewport(0, 0, 1, 1);
-      litReady = 0;
-      glActiveTexture(GL_TEXTURE1);
-      glBindTexture(GL_TEXTURE_2D, shadowTex);
-      glActiveTexture(GL_TEXTURE0);
-      auto litDraws = [&](const std::set<std::pair<Shading, GLuint>>& set) {
-        for (auto [kind, tex] : set) {
-          if (!useLit(kind, v, rs, sun)) continue;
-          glBindVertexArray(quad->vao);
-          setInstanceAttribs(0);
-          glBindTexture(GL_TEXTURE_2D, tex);
-          glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
-        }
-      };
-      stateOpaque();
-      litDraws(opaque);
-      stateSky();
-      useSky(v, rs);
-      glBindVertexArray(skyVao);
-      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE, GL_ONE);
-      useSunGlow(v, glm::vec3(0, 1, 0), glm::vec3(0));
-      glBindVertexArray(sunVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glDisable(GL_BLEND);
-      if (anyWater) {
-        stateWater();
-        for (bool glint : {false, true}) {
-          if (!useWater(glint, v, rs, sun)) continue;
-          glBindVertexArray(waterGrid(1).vao);
-          glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-        }
-      }
-      stateTransparent();
-      litDraws(see);
-      if (anyParticles) {
-        useParticles(v);
-        ParticleInstance p{glm::vec4(0, 0, 0, 0), glm::vec4(0)};
-        glBufferData(GL_ARRAY_BUFFER, sizeof p, &p, GL_STREAM_DRAW);
-        for (bool additive : {false, true}) {
-          stateParticles(additive);
-          glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), nullptr);
-          glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(16));
-          glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
-        }
+    // Each target twice: after a clear of all of it (a picture drawn whole) and
+    // after a clear of part of it (a kept picture brought up to date, a piece of a
+    // big receiver), under a scissor as the frame draws. The rasteriser's code for
+    // a draw depends on what came before it: a program warmed only one way
+    // compiles again the first time it is drawn the other.
+    auto clearFor = [](bool part, GLbitfield bits) {
+      if (part) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+      } else {
+        glDisable(GL_SCISSOR_TEST);
       }
       glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
-      glEnable(GL_CULL_FACE);
-    }
-    // The shadow pass and the copy to the output.
+      glClear(bits);
+    };
+    // The shadow pass, whole and in part.
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, 1, 1);
-    stateShadow();
-    shadow.use();
-    shadow.set("uViewProj", glm::mat4(1));
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof d, &d, GL_STREAM_DRAW);
-    glBindVertexArray(quad->vao);
-    setInstanceAttribs(0);
-    glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    // At the map's size, as a frame draws it: a part cleared is then a part of it.
+    glViewport(0, 0, options.shadowMapSize, options.shadowMapSize);
+    for (bool part : {false, true}) {
+      clearFor(part, GL_DEPTH_BUFFER_BIT);
+      stateShadow();
+      shadow.use();
+      shadow.set("uViewProj", glm::mat4(1));
+      for (const GpuMesh* quad : layouts) {
+        glBindVertexArray(quad->vao);
+        setInstanceAttribs(0);
+        glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+      }
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    for (GLuint fbo : fbos) {
+      for (bool part : {false, true}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, 1, 1);
+        // A view with a sky clears no colour (see renderView); a target's camera does.
+        const bool target = fbo != fbos[0] && fbo != keptLike;
+        clearFor(part, (target ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        litReady = 0;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glActiveTexture(GL_TEXTURE0);
+        auto litDraws = [&](const std::set<std::pair<Shading, GLuint>>& set) {
+          for (auto [kind, tex] : set) {
+            if (!useLit(kind, v, rs, sun)) continue;
+            glBindTexture(GL_TEXTURE_2D, tex);
+            for (const GpuMesh* quad : layouts) {
+              glBindVertexArray(quad->vao);
+              setInstanceAttribs(0);
+              glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+            }
+          }
+        };
+        stateOpaque();
+        litDraws(opaque);
+        stateSky();
+        useSky(v, rs);
+        glBindVertexArray(skyVao);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        useSunGlow(v, glm::vec3(0, 1, 0), glm::vec3(0));
+        glBindVertexArray(sunVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_BLEND);
+        if (anyWater) {
+          stateWater();
+          for (bool glint : {false, true}) {
+            if (!useWater(glint, v, rs, sun)) continue;
+            glBindVertexArray(waterGrid(1).vao);
+            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+          }
+        }
+        stateTransparent();
+        litDraws(see);
+        if (anyParticles) {
+          useParticles(v);
+          const ParticleInstance p[2] = {{glm::vec4(0, 0, 0, 0), glm::vec4(0)}, {glm::vec4(0, 0, 0, 0), glm::vec4(0)}};
+          glBufferData(GL_ARRAY_BUFFER, sizeof p, p, GL_STREAM_DRAW);
+          // As the particles' pointers stand now and once they have moved (each
+          // kind of particle is drawn from its own place in the buffer).
+          for (int i = 0; i < 10; ++i) {
+            const size_t at = (i >= 2 && i < 9 ? i % 2 : 0) * sizeof(ParticleInstance);
+            stateParticles(i % 2 == 1);
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(at));
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(at + 16));
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
+          }
+          glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+          glBufferData(GL_ARRAY_BUFFER, sizeof two, two, GL_STREAM_DRAW);
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+      }
+    }
+    glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(outputFramebuffer, 0)));
     glUseProgram(0);
@@ -1663,7 +1821,7 @@ struct Renderer::Impl {
     shadowKept = false;
   }
 
-  std::shared_ptr<Mesh> warmMesh;
+  std::shared_ptr<Mesh> warmMesh, warmMeshMoved;
 
   static View viewOf(const Camera& c, int w, int h) {
     View v;
@@ -1693,6 +1851,16 @@ Renderer::~Renderer() { shutdown(); }
 bool Renderer::ready() const { return impl_->ready; }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 
+int Renderer::programs() const {
+  const Impl& d = *impl_;
+  int n = 0;
+  for (const auto& row : d.lit)
+    for (const ShaderProgram& p : row) n += p.id() ? 1 : 0;
+  for (const ShaderProgram* p : {&d.shadow, &d.sky, &d.sunGlow, &d.particle, &d.water[0], &d.water[1]})
+    n += p->id() ? 1 : 0;
+  return n;
+}
+
 void Renderer::setRenderScale(float scale) { impl_->renderScale = std::clamp(scale, 0.5f, 1.0f); }
 float Renderer::renderScale() const { return impl_->renderScale; }
 
@@ -1718,6 +1886,7 @@ bool Renderer::init(const RendererOptions& options, std::string* error) {
   glGenBuffers(1, &d.instanceVbo);
   d.makeSkyDome();
   d.warmMesh = std::make_shared<Mesh>(makePlane(1));
+  d.warmMeshMoved = std::make_shared<Mesh>(makePlane(1));
 
   glGenTextures(1, &d.shadowTex);
   glBindTexture(GL_TEXTURE_2D, d.shadowTex);
@@ -1799,6 +1968,7 @@ void Renderer::shutdown() {
   d.textures.clear();
   d.targets.clear();
   d.warmMesh.reset();
+  d.warmMeshMoved.reset();
   d.lastPicture = 0;
   glDeleteTextures(1, &d.white);
   glDeleteTextures(1, &d.shadowTex);
@@ -1828,6 +1998,9 @@ void Renderer::prepare(World& world) {
   d.engine = Engine::current();
   d.startTextures(world);
   d.finishTextures();
+  d.colliderMeshes.clear();
+  for (Collider* c : world.findAll<Collider>(true))
+    if (c->mesh) d.colliderMeshes.insert(c->mesh.get());
   for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) d.prepareRenderer(*r);
   for (WaterSurface* w : world.findAll<WaterSurface>(true)) d.waterGrid(w->resolution);
   for (Camera* c : world.findAll<Camera>(true))
@@ -1838,8 +2011,10 @@ void Renderer::prepare(World& world) {
   // one: made again, at the window's size, when a view stands still. A pixel of
   // the same formats stands in for it meanwhile.
   dropKeptPicture();
+  // Its sides are not powers of two, as a window's mostly are not: reading such a
+  // texture takes code of its own.
   RenderTarget keptLike;
-  const GLuint like = Impl::makeTarget(keptLike, 2, 2) ? keptLike.fbo : 0;
+  const GLuint like = Impl::makeTarget(keptLike, 3, 3) ? keptLike.fbo : 0;
   d.warmUp(world, output, like);
   // A kept view is brought up to date by clearing parts of it and of the shadow
   // map, which a rasteriser does by drawing (code of its own, per format).
@@ -1849,8 +2024,16 @@ void Renderer::prepare(World& world) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   if (like) {
     glBindFramebuffer(GL_FRAMEBUFFER, like);
-    glViewport(0, 0, 2, 2);
+    glViewport(0, 0, 3, 3);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // A still view's picture is copied to the output as it is, or scaled up (a
+    // smaller drawing): the copy is a draw of the driver's own too.
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, like);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
+    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glEnable(GL_SCISSOR_TEST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);  // drawn whole again before use
   glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
@@ -1929,6 +2112,7 @@ Damage Renderer::renderKept(Engine& engine, int width, int height,
   d.stats = {};
   const PixelRect all{0, 0, width, height};
   if (!d.ready || width <= 0 || height <= 0) return {};
+  Impl::releaseCompiler();
   d.engine = &engine;
   const RenderSettings* rsp = RenderSettings::current();
   const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
@@ -2025,6 +2209,7 @@ void Renderer::render(Engine& engine, int width, int height, uint32_t framebuffe
   Impl& d = *impl_;
   d.stats = {};
   if (!d.ready || width <= 0 || height <= 0) return;
+  Impl::releaseCompiler();
   d.engine = &engine;
   const RenderSettings* rsp = RenderSettings::current();
   const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();

@@ -108,6 +108,8 @@ class Renderer {
   // over it).
   uint32_t keptFramebuffer() const;
   uint32_t keptTexture() const;  // its colour texture
+  // Shader programs the renderer holds now (each costs the driver about a megabyte).
+  int programs() const;
   // Frees the kept picture of the 3D view (a colour and a depth buffer the size
   // of the window); the next frame that keeps the view draws it whole again.
   // render() also lets it go by itself once the view has moved for a while.

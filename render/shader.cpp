@@ -44,6 +44,11 @@ bool ShaderProgram::build(const std::string& name, const char* vertex, const cha
   glAttachShader(program_, vs);
   glAttachShader(program_, fs);
   glLinkProgram(program_);
+  // A linked program needs its stages no more: detached, the driver frees them
+  // (their source, and their compiled code when the cache did not have it)
+  // instead of keeping them with the program.
+  glDetachShader(program_, vs);
+  glDetachShader(program_, fs);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = 0;

@@ -1,14 +1,20 @@
 // Computer cars that touch, in a real race: a car thrown against another, into
 // the barrier or onto its side gets going again by driving, and so does the car
 // it hit; only a car left on its roof is put back on the road. A car hit hard
-// from the side, or thrown sideways into the barrier, stays on its wheels.
+// from the side, or thrown sideways into the barrier, stays on its wheels. A
+// rival behind or beside the player's car holds back or steers away.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "platform/racing/computer_driver.h"
+#include "platform/vehiclephysics/vehicle_controller.h"
 #include "platform/racing/race.h"
 #include "engine/testing/testing.h"
 #include "engine/value.h"
@@ -183,6 +189,137 @@ INSTANTIATE_TEST_SUITE_P(MultiplayerScene, ComputerCarHitFromTheSide,
                                            SideHit{"LightCarIntoTheBarrierAt18", 0, 0, 18, 3},
                                            SideHit{"SportCarIntoTheBarrierAt20", 2, 0, 20, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- the player among the rivals ---------------------------------------------
+
+// How the player drives in a case: through a driver of its own that looks at no
+// other car (a player who does not check the mirrors), at a skill's pace, with
+// hard stops on the brakes now and then.
+struct PlayerStyle {
+  const char* name;
+  int track;
+  int skill;         // the player's own driver's skill (its line and pace)
+  float brakeEvery;  // s between hard stops (0: none)
+  float brakeFor;    // s each lasts
+};
+
+// Touches a rival makes on the player's car in 40 s of an eight-car race: a
+// rival that runs into it from behind (coming on faster along the road, the
+// player not swerving across its nose), or alongside moves across into it
+// faster than the player moves across at the rival. Counted once per touch;
+// `where` lists them.
+int bumpsOnThePlayer(const PlayerStyle& s, std::string* where) {
+  testing::TestEngine eng(7);
+  PlayerSelectionFields::selectedPlayerIndex = 0;
+  eng->store().setInt("TrackIndex", s.track);
+  eng->store().setString("RaceType", "Circuit");
+  eng->store().setInt(kRaceOpponentsKey, 7);
+  eng->store().setInt(kRaceLapsKey, 3);
+  eng->scenes().loadNow("MultiplayerScene");
+  eng.frames(2);
+  RaceManager* rm = raceManager(*eng);
+  const RaceTrack* track = activeTrack(*eng);
+  if (!rm || !rm->race() || !track) return -1;
+  const int player = rm->race()->playerIndex();
+  GameObject& car = *rm->carObject(player);
+  VehicleController& vc = *car.getComponent<VehicleController>();
+  const RigidBody* mine = vc.body();
+  ComputerDriver own;
+  own.setup(*track, driverSkill(s.skill), {}, 0, 11);
+  const TrackLine line(track->centreLine);
+  const std::vector<NearbyCar> none;
+  btDispatcher& dispatcher = *PhysicsWorld::get().native().getDispatcher();
+  std::vector<bool> touching(rm->carCount(), false);
+  int bumps = 0;
+  bool started = false;
+  for (float racing = 0; racing < 40;) {
+    if (rm->race()->phase() == RacePhase::Racing) {
+      if (!started) own.go();
+      started = true;
+      racing += 1.0f / 60;
+    }
+    const Transform& t = car.transform();
+    VehicleControls c = own.step(1.0f / 60, {t.position(), t.forward(), t.up(), vc.forwardSpeed()},
+                                 rm->race()->cars()[player].place, none);
+    if (s.brakeEvery > 0 && std::fmod(racing, s.brakeEvery) > s.brakeEvery - s.brakeFor) {
+      c.throttle = 0;
+      c.brake = 1;
+      c.nitro = false;
+    }
+    vc.drive(c);
+    eng.frames(1);
+    if (!started) continue;
+    // The rivals in contact with the player's car now.
+    std::vector<bool> now(rm->carCount(), false);
+    for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+      const btPersistentManifold* mf = dispatcher.getManifoldByIndexInternal(m);
+      bool contact = false;
+      for (int p = 0; p < mf->getNumContacts(); ++p)
+        contact = contact || mf->getContactPoint(p).getDistance() < 0.02f;
+      const RigidBody* a = PhysicsWorld::get().bodyOf(mf->getBody0());
+      const RigidBody* b = PhysicsWorld::get().bodyOf(mf->getBody1());
+      if (!contact || (a != mine && b != mine)) continue;
+      for (int i = 0; i < rm->carCount(); ++i)
+        if (i != player && rm->carObject(i)->getComponent<RigidBody>() == (a == mine ? b : a))
+          now[i] = true;
+    }
+    const auto& cars = rm->race()->cars();
+    const TrackPlace& at = cars[player].place;
+    const glm::vec3 fwd = glm::normalize(line.ahead(at, 1) - line.ahead(at, 0));
+    const glm::vec3 right = line.ahead(at, 0, 1) - line.ahead(at, 0, 0);
+    for (int i = 0; i < rm->carCount(); ++i) {
+      const bool fresh = now[i] && !touching[i];
+      touching[i] = now[i];
+      if (!fresh) continue;
+      float ahead = cars[i].place.along - at.along;
+      if (ahead > line.length() / 2) ahead -= line.length();
+      if (ahead < -line.length() / 2) ahead += line.length();
+      const glm::vec3 vr = rm->carObject(i)->getComponent<RigidBody>()->velocity(),
+                      vp = mine->velocity();
+      const float towards =
+          cars[i].place.lateral > at.lateral ? -1.0f : 1.0f;  // across, at the player
+      const float closing = glm::dot(vr - vp, fwd);
+      const float rivalAcross = glm::dot(vr, right) * towards,
+                  playerAcross = -glm::dot(vp, right) * towards;
+      const bool playerSwerved = std::abs(glm::dot(vp, right)) > 3.0f;
+      const bool fromBehind =
+          ahead < -3.0f && closing > 0.5f && glm::dot(vr, fwd) > 0.5f && !playerSwerved;
+      const bool fromTheSide =
+          ahead >= -3.0f && ahead < 1.0f && rivalAcross > 0.5f && rivalAcross > playerAcross;
+      if (!fromBehind && !fromTheSide) continue;
+      ++bumps;
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "\n  %s: car %d at %.1f s, %.1f m along and %.1f m across from the player",
+                    s.name, i, racing, ahead, cars[i].place.lateral - at.lateral);
+      *where += line;
+    }
+  }
+  return bumps;
+}
+
+// Rivals behind or beside the player hold back or steer away: with a player
+// slower than they are, or one who stops hard on the straight, the seven rivals
+// of four races each (all on different tracks) touch the player's car from
+// behind or the side hardly ever. Before rivals watched cars alongside and
+// kept a following gap, the same races had 29 such touches, 7 of 8 races some.
+TEST(RivalsAroundThePlayer, HoldBackOrSteerAway) {
+  const PlayerStyle styles[] = {
+      {"slow on track 0", 0, 0, 0, 0},        {"slow on track 1", 1, 0, 0, 0},
+      {"slow on track 2", 2, 0, 0, 0},        {"slow on track 3", 3, 0, 0, 0},
+      {"stopping on track 0", 0, 1, 7, 1.5f}, {"stopping on track 1", 1, 1, 7, 1.5f},
+      {"stopping on track 2", 2, 1, 7, 1.5f}, {"stopping on track 3", 3, 1, 7, 1.5f},
+  };
+  int total = 0;
+  std::string where;
+  for (const PlayerStyle& s : styles) {
+    const int n = bumpsOnThePlayer(s, &where);
+    ASSERT_GE(n, 0) << s.name << ": no race";
+    total += n;
+  }
+  // A pile-up can still shove a rival into the player now and then.
+  EXPECT_LE(total, 2) << where;
+}
 
 }  // namespace
 }  // namespace sd

@@ -55,13 +55,30 @@ std::shared_ptr<Material> provideMaterial(const std::string& name) {
 
 std::shared_ptr<Mesh> provideMesh(const std::string& name) {
   auto m = std::make_shared<Mesh>();
-  if (makePrimitive(name, *m)) return m;
+  if (makePrimitive(name, *m)) {
+    m->remake = [name] {
+      Mesh again;
+      makePrimitive(name, again);
+      return again;
+    };
+    return m;
+  }
   auto path = contentDir() / "models" / (name + ".obj");
   if (!meshExists(name))
     throw std::runtime_error("unknown mesh '" + name + "' (no primitive and no models/" + name + ".obj)");
   *m = parseObj(readFile(path), "models/" + name + ".obj");
   m->name = name;
   if (m->indices.empty()) throw std::runtime_error("mesh '" + name + "' has no faces");
+  // Read again from the same file; one changed or gone meanwhile leaves it empty
+  // (drawn from the GPU's copy, no collider built) rather than failing later.
+  m->remake = [path, name] {
+    try {
+      return parseObj(readFile(path), "models/" + name + ".obj");
+    } catch (const std::exception& e) {
+      logError("mesh '" + name + "' cannot be read again: " + e.what());
+      return Mesh{};
+    }
+  };
   return m;
 }
 

@@ -86,6 +86,25 @@ Mesh roundBody(int segments, int rings, float stretch, const char* name) {
 
 }  // namespace
 
+bool Mesh::releaseData() {
+  if (released_) return true;
+  if (!remake) return false;
+  releasedVertices_ = vertices.size();
+  releasedIndices_ = indices.size();
+  std::vector<Vertex>().swap(vertices);
+  std::vector<uint32_t>().swap(indices);
+  released_ = true;
+  return true;
+}
+
+void Mesh::restoreData() {
+  if (!released_) return;
+  Mesh again = remake();
+  vertices = std::move(again.vertices);
+  indices = std::move(again.indices);
+  released_ = false;
+}
+
 void Mesh::computeBounds() {
   if (vertices.empty()) {
     boundsMin = boundsMax = glm::vec3(0);
@@ -361,6 +380,9 @@ Mesh parseObj(const std::string& text, const std::string& label) {
     throw std::runtime_error(label + ":" + std::to_string(e.line) + ": " + e.what);
   }
   std::erase_if(m.subMeshes, [](const SubMesh& s) { return s.indexCount == 0; });
+  // The arrays grew by doubling: up to half of each is spare room.
+  m.vertices.shrink_to_fit();
+  m.indices.shrink_to_fit();
   m.computeBounds();
   return m;
 }

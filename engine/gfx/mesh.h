@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,29 @@ struct Mesh {
   std::vector<uint32_t> indices;
   std::vector<SubMesh> subMeshes;
   glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+  // Makes this mesh's vertices and indices again, the same ones (the asset
+  // provider sets it for primitives and models). Without it the arrays are never
+  // let go.
+  std::function<Mesh()> remake;
 
-  size_t triangleCount() const { return indices.size() / 3; }
+  // Both stay right while the arrays are let go.
+  size_t vertexCount() const { return released_ ? releasedVertices_ : vertices.size(); }
+  size_t triangleCount() const { return (released_ ? releasedIndices_ : indices.size()) / 3; }
   // Recomputes the bounds from the vertices.
   void computeBounds();
+
+  // A mesh on the GPU needs no copy here while nothing reads it: the renderer lets
+  // a big one go after uploading it (name, sub-meshes, bounds and counts stay).
+  // False, and nothing let go, without `remake`.
+  bool releaseData();
+  // Whether the arrays are let go: whoever reads them calls restoreData first.
+  bool dataReleased() const { return released_; }
+  // The arrays back (made again by `remake`) after releaseData; nothing otherwise.
+  void restoreData();
+
+ private:
+  bool released_ = false;
+  size_t releasedVertices_ = 0, releasedIndices_ = 0;
 };
 
 // Built-in shapes (see the list above); `segments` around the axis for round ones.

@@ -1,5 +1,6 @@
 #include "engine/gfx/mesh.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,36 @@ TEST(Mesh, AssetsServePrimitivesAndModels) {
   }
   EXPECT_THROW(Assets::get().find<Mesh>("no_such_model"), std::runtime_error);
   EXPECT_THROW(Assets::get().find<Mesh>("../materials"), std::runtime_error);
+}
+
+// A mesh whose arrays were let go (the GPU holds them) keeps what the renderer
+// reads without them, and gets back exactly the arrays it had; a mesh made in code
+// cannot be made again, so it keeps its arrays.
+TEST(Mesh, ArraysLetGoComeBackTheSame) {
+  testing::TestEngine te;
+  for (const char* name : {"race0_walls", "car_body", "sphere"}) {
+    SCOPED_TRACE(name);
+    auto m = Assets::get().find<Mesh>(name);
+    const Mesh before = *m;
+    ASSERT_TRUE(m->releaseData());
+    EXPECT_TRUE(m->dataReleased());
+    EXPECT_TRUE(m->vertices.empty());
+    EXPECT_TRUE(m->indices.empty());
+    EXPECT_EQ(m->vertexCount(), before.vertices.size());
+    EXPECT_EQ(m->triangleCount(), before.triangleCount());
+    EXPECT_EQ(m->boundsMin, before.boundsMin);
+    EXPECT_EQ(m->boundsMax, before.boundsMax);
+    EXPECT_EQ(m->subMeshes.size(), before.subMeshes.size());
+    m->restoreData();
+    EXPECT_FALSE(m->dataReleased());
+    ASSERT_EQ(m->vertices.size(), before.vertices.size());
+    EXPECT_EQ(0, std::memcmp(m->vertices.data(), before.vertices.data(), before.vertices.size() * sizeof(Vertex)));
+    EXPECT_EQ(m->indices, before.indices);
+  }
+  Mesh made = makeBox();
+  EXPECT_FALSE(made.releaseData());
+  EXPECT_FALSE(made.dataReleased());
+  EXPECT_EQ(made.vertices.size(), makeBox().vertices.size());
 }
 
 // Scenes parse models only when they are shown, so a broken model of a track not

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets.h"
+#include "engine/gfx/mesh.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
@@ -639,6 +641,48 @@ TEST(Colliders, SceneMeshOfAHiddenObjectCollidesOnceShown) {
   te.frames(1);
   ASSERT_TRUE(PhysicsWorld::get().raycast({1, 5, 1}, {0, -1, 0}, 10, hit));
   EXPECT_NEAR(hit.point.y, 0.0f, 0.01f);
+}
+
+// A model's arrays are let go once the GPU has them; a collider made of it, built
+// before or after that, or built again when its object is scaled, still collides.
+TEST(Colliders, AMeshLetGoAfterUploadStillCollides) {
+  TestEngine te;
+  World& w = te->world();
+  auto road = Assets::get().find<Mesh>("race0_road");
+  // A point of the road: the middle of its first triangle.
+  const glm::vec3 at = (road->vertices[road->indices[0]].position + road->vertices[road->indices[1]].position +
+                        road->vertices[road->indices[2]].position) /
+                       3.0f;
+  auto heightAt = [&](float scale = 1) {
+    RaycastHit hit;
+    const bool any = PhysicsWorld::get().raycast(at * scale + glm::vec3(0, 50, 0), {0, -1, 0}, 200, hit);
+    return any ? hit.point.y : -1e9f;
+  };
+  GameObject& early = w.create("Early");
+  auto& ec = early.addComponent<Collider>();
+  ec.shape = ColliderShape::Mesh;
+  ec.mesh = road;
+  te.frames(1);
+  const float y = heightAt();
+  ASSERT_GT(y, -1e8f);
+
+  ASSERT_TRUE(road->releaseData());  // the renderer has uploaded it
+  te.frames(1);
+  EXPECT_EQ(heightAt(), y);
+  early.transform().setLocalScale({2, 2, 2});  // its shape is built again
+  te.frames(1);
+  EXPECT_NEAR(heightAt(2), 2 * y, 1e-3f);
+  early.transform().setLocalScale({1, 1, 1});
+
+  early.setActive(false);
+  ASSERT_TRUE(road->releaseData());
+  GameObject& late = w.create("Late");  // built only after the upload
+  auto& lc = late.addComponent<Collider>();
+  lc.shape = ColliderShape::Mesh;
+  lc.mesh = road;
+  te.frames(1);
+  EXPECT_EQ(heightAt(), y);
+  EXPECT_TRUE(te.logTexts("error").empty());
 }
 
 }  // namespace

@@ -494,7 +494,7 @@ void Impl::syncCollider(ColliderRec& c) {
     case ColliderShape::Mesh:
       key.mesh = col.vertices.empty() ? static_cast<const void*>(col.mesh.get()) : col.vertices.data();
       key.meshVersion = col.meshVersion();
-      key.vertexCount = col.vertices.empty() ? (col.mesh ? col.mesh->vertices.size() : 0) : col.vertices.size();
+      key.vertexCount = col.vertices.empty() ? (col.mesh ? col.mesh->vertexCount() : 0) : col.vertices.size();
       key.convex = want == Kind::Child;
       break;
   }
@@ -598,6 +598,7 @@ std::unique_ptr<btCollisionShape> Impl::buildShape(ColliderRec& c) {
         verts = col.vertices;
         idx = &col.indices;
       } else if (col.mesh) {
+        col.mesh->restoreData();  // let go after its upload: the collider needs it
         verts.reserve(col.mesh->vertices.size());
         for (auto& v : col.mesh->vertices) verts.push_back(v.position);
         idx = &col.mesh->indices;

@@ -29,8 +29,16 @@ constexpr float kOffRoadReset = 3.0f;   // s off the road before a reset
 constexpr float kResetBack = 4.0f;      // m behind the last place on the road
 constexpr float kOffRoadMargin = 3.0f;  // m beyond the road's edge
 constexpr float kCarLength = 4.5f;      // m from one car's place to the tail of the car ahead
+constexpr float kNoseToTail = 3.0f;     // m along within which a car counts as alongside
 constexpr float kAlongside = 2.2f;      // m sideways within which the car ahead is in the way
 constexpr float kClosingTime = 1.2f;    // s of closing speed kept as a gap to the car ahead
+constexpr float kFollowTime = 0.25f;    // s of its own speed kept as a gap behind a car ahead
+constexpr float kBrakeHardWithin = 0.6f;  // s to the tail of the car ahead: full brakes
+constexpr float kSideBySide = 2.9f;     // m between centres kept from a car alongside
+constexpr float kSideLook = 0.6f;       // s ahead a car's sideways motion is looked at
+constexpr float kInTheWay = 2.8f;       // m sideways within which a car ahead is in the way
+constexpr float kNudgePerMetre = 0.1f;  // steering added per step per metre too close to a car alongside
+constexpr float kPassBy = 3.2f;         // m sideways a car ahead is passed at
 }  // namespace
 
 const DriverSkill& driverSkill(int level) {
@@ -147,33 +155,77 @@ VehicleControls ComputerDriver::step(float dt, const DriverCar& me, const TrackP
   wanderPhase_ += dt * 0.35f;
   wander_ = std::sin(wanderPhase_) * (1.0f - skill_->linePrecision) * 1.6f;
   float target = plannedSpeed(place.along + std::max(0.0f, v) * skill_->reaction);
+  // Where this driver means to be across the road at a distance ahead (its own
+  // line and lane, the wander and the passing offset it has now).
+  auto meant = [&](float at) { return lateralAt(at) + lane_ + wander_ + avoid_; };
+  const float lo = -halfWidth_ + 1.2f, hi = halfWidth_ - 1.2f;  // the aim stays this far inside
   float wantAvoid = 0;
-  float myLat = place.lateral;
+  float leftmost = -1e9f, rightmost = 1e9f;  // the aim's bounds that keep clear of cars alongside
+  float nudge = 0;                           // m too close to a car alongside (signed: the way out)
+  bool urgent = false;
+  const float myLat = place.lateral;
+  // How fast this car moves across the road (m/s, rightwards).
+  const glm::vec3 roadRight = centre_.ahead(place, 0, 1) - centre_.ahead(place, 0, 0);
+  const float across = v * glm::dot(glm::vec3(me.forward.x, 0, me.forward.z), roadRight);
   for (const NearbyCar& o : others) {  // a handful of cars: bounded by the field
     float ahead = o.along - place.along;
     if (ahead < -len * 0.5f) ahead += len;
     if (ahead > len * 0.5f) ahead -= len;
-    if (ahead <= 0 || ahead > 22) continue;
-    float side = o.lateral - myLat;
-    if (std::abs(side) > 2.8f) continue;
+    if (ahead <= -kCarLength || ahead > 22) continue;
+    const float side = o.lateral - myLat;
+    if (ahead < kNoseToTail) {
+      // Alongside, overlapping: keep a car's width and some air from it, on the
+      // side this car is on already, now and where it moves across to shortly
+      // (a line through a bend sweeps across at several m/s); with no road left
+      // there, drop back behind it if this car is the one further back.
+      const bool onMyRight = side >= 0;
+      const float soon = myLat + across * kSideLook;
+      const float keep = o.lateral + (onMyRight ? -kSideBySide : kSideBySide);
+      const float into = onMyRight ? std::max(myLat, soon) - keep : keep - std::min(myLat, soon);
+      if (into <= 0) continue;
+      if (onMyRight) rightmost = std::min(rightmost, keep);
+      else leftmost = std::max(leftmost, keep);
+      // Closer than that already, or about to be: turn away now, not only by the aim ahead.
+      if (into > std::abs(nudge)) nudge = (onMyRight ? -1.0f : 1.0f) * into;
+      if ((keep < lo || keep > hi) && ahead > -1.0f) target = std::min(target, o.speed - 1.5f);
+      if (ahead > 0 && std::abs(side) < kAlongside) urgent = true;
+      continue;
+    }
+    // Ahead: in the way if it is near where this car is now or where it is
+    // heading to by the time it gets there.
+    const float then = meant(o.along) - avoid_;
+    const float nearest = std::min(std::abs(side), std::abs(o.lateral - meant(o.along)));
+    if (nearest > kInTheWay) continue;
     if (o.speed >= v - 0.5f && ahead > 8) continue;  // pulling away: no need
-    // Pass on the side with more road.
-    float roomRight = halfWidth_ - o.lateral, roomLeft = halfWidth_ + o.lateral;
+    // Pass on the side this car is on already when there is road for it there,
+    // else on the side with more road.
+    const float roomRight = halfWidth_ - o.lateral, roomLeft = halfWidth_ + o.lateral;
     float dir = roomRight > roomLeft ? 1.0f : -1.0f;
-    float need = dir * 3.2f - side;
-    if (std::abs(need) > std::abs(wantAvoid)) wantAvoid = need;
+    if (std::abs(side) > 1.0f) {
+      const float mine = side > 0 ? -1.0f : 1.0f;
+      if (o.lateral + mine * kPassBy >= lo && o.lateral + mine * kPassBy <= hi) dir = mine;
+    }
+    const float need = o.lateral + dir * kPassBy - then;
+    if (need * dir > 0 && std::abs(need) > std::abs(wantAvoid)) wantAvoid = need;
     // No room either side, too close, or closing in on it faster than the gap
-    // allows while still alongside its tail: hold back behind it.
+    // allows while still behind its tail: hold back behind it; brake hard when
+    // the gap is about to close.
     const float gap = ahead - kCarLength, closing = v - o.speed;
-    const bool closingIn = std::abs(side) < kAlongside && closing > 0 && gap < 2 + closing * kClosingTime;
-    if (std::max(roomLeft, roomRight) < 3.5f || ahead < 6 || closingIn) target = std::min(target, o.speed - 0.5f);
+    const bool behindIt = std::abs(side) < kAlongside;
+    const bool closingIn =
+        behindIt && gap < 2 + std::max(0.0f, closing) * kClosingTime + std::max(0.0f, v) * kFollowTime;
+    if (std::max(roomLeft, roomRight) < 3.5f || (ahead < 6 && behindIt) || closingIn)
+      target = std::min(target, o.speed - (closing > 0 ? 0.5f : 0.0f) - std::max(0.0f, 2.0f - gap));
+    if (behindIt && closing > 0 && gap < closing * kBrakeHardWithin) urgent = true;
   }
   avoid_ += (wantAvoid - avoid_) * std::min(1.0f, dt * 2.0f);
 
   // --- steering: pure pursuit on the offset line --------------------------------
   const float look = std::clamp(4.0f + 0.55f * std::abs(v), 7.0f, 35.0f);
-  glm::vec3 aim = centre_.ahead(place, look, std::clamp(lateralAt(place.along + look) + lane_ + wander_ + avoid_,
-                                                           -halfWidth_ + 1.2f, halfWidth_ - 1.2f));
+  float aimLat = std::clamp(meant(place.along + look), lo, hi);
+  if (leftmost <= rightmost) aimLat = std::clamp(aimLat, leftmost, rightmost);
+  else aimLat = (leftmost + rightmost) * 0.5f;  // squeezed between two: the middle
+  glm::vec3 aim = centre_.ahead(place, look, aimLat);
   glm::vec3 f(me.forward.x, 0, me.forward.z);
   if (glm::length(f) < 1e-4f) f = {0, 0, 1};
   f = glm::normalize(f);
@@ -191,6 +243,11 @@ VehicleControls ComputerDriver::step(float dt, const DriverCar& me, const TrackP
   if (z < 0) steer = x >= 0 ? 1.0f : -1.0f;  // the aim is behind: full lock round
   float lag = std::min(1.0f, dt / std::max(0.02f, skill_->reaction * 0.25f));
   steer_ += (steer - steer_) * lag;
+  // A car alongside too close: a touch of the wheel away from it, less at
+  // speed, where the same angle moves the car across faster.
+  if (nudge != 0)
+    steer_ = std::clamp(steer_ + nudge * kNudgePerMetre * std::min(1.0f, 12.0f / std::max(1.0f, std::abs(v))),
+                        -1.0f, 1.0f);
 
   // --- mistakes ----------------------------------------------------------------------
   if (mistake_ > 0) {
@@ -205,7 +262,9 @@ VehicleControls ComputerDriver::step(float dt, const DriverCar& me, const TrackP
   // Sharp correction: slow a little so the car can turn.
   target *= 1.0f - std::min(0.4f, std::abs(alpha) * 0.35f);
   float err = target - v;
-  if (err > -0.5f) {
+  if (urgent) {
+    c.brake = 1;
+  } else if (err > -0.5f) {
     c.throttle = std::clamp(0.35f + err * 0.25f, 0.0f, 1.0f);
   } else if (err < -1.5f) {
     c.brake = std::clamp(-err * 0.15f, 0.0f, 1.0f);

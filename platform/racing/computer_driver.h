@@ -6,8 +6,12 @@
 // the wheels by the arc that reaches it. The speed plan comes from the line's
 // curvature (the fastest the tyres hold round each bend) with braking distances
 // worked backwards, so the driver brakes before a corner, not in it. A car close
-// ahead in the same lane makes it pull out to the side with more road, or hold
-// back behind when there is none or when it closes in faster than the gap allows. A car that stops or leaves the road reverses
+// ahead in the same lane makes it pull out (on the side it is on already when
+// there is road there, else the side with more), or hold back behind: when there
+// is no room, or it closes in faster than the gap allows (a gap that grows with
+// speed; full brakes when it is about to close). A car alongside is given a
+// car's width and some air, now and where this car is moving across to; it
+// turns away from one too close. A car that stops or leaves the road reverses
 // out. It asks to be put back on the line only when it is truly stuck: seconds
 // standing or off the road, upside down, or no headway along the road for a
 // long while. A car that is shoved, knocked onto its side (it rolls back onto
@@ -54,7 +58,7 @@ struct DriverCar {
 struct NearbyCar {
   float along = 0;    // metres along the centre line
   float lateral = 0;  // metres right of the centre line
-  float speed = 0;    // m/s
+  float speed = 0;    // m/s along the road (negative: backing up the road)
 };
 
 // The car's handling that the plan depends on.

@@ -140,7 +140,11 @@ void RaceManager::setUp() {
       copy.setName("Opponent" + std::to_string(opponent));
       copy.setTag("Opponent");
       host_->prepareOpponent(copy);
-      if (auto* vc = copy.getComponent<VehicleController>()) vc->playerControlled = false;
+      if (auto* vc = copy.getComponent<VehicleController>()) {
+        vc->playerControlled = false;
+        // A run nobody draws: the opponents' wheels need not be placed.
+        vc->wheelVisuals = !engine().headless();
+      }
       copy.setActive(true);
       car.object = &copy;
       car.hostIndex = src;
@@ -353,8 +357,13 @@ void RaceManager::driveCars(float dt) {
     for (size_t j = 0; j < cars_.size(); ++j) {
       if (race_->cars()[j].out || !cars_[j].object || !cars_[j].object->activeInHierarchy()) continue;
       const TrackPlace& p = race_->cars()[j].place;
+      // Speed along the road: a car backing up, or spun round and sliding, is
+      // seen for what it does.
       const RigidBody* ob = cars_[j].controller ? cars_[j].controller->body() : nullptr;
-      field[j] = {p.along, p.lateral, ob ? glm::length(ob->velocity()) : 0.0f};
+      const TrackLine& line = race_->centre();
+      const glm::vec3 along = line.ahead(p, 1) - line.ahead(p, 0);
+      const float l = glm::length(along);
+      field[j] = {p.along, p.lateral, ob && l > 1e-4f ? glm::dot(ob->velocity(), along) / l : 0.0f};
       onRoad[j] = true;
     }
   std::vector<NearbyCar> others;
@@ -420,7 +429,7 @@ void RaceManager::driveCars(float dt) {
       }
       race_->place(static_cast<int>(i), p);
       // The cars after it see it where it is now.
-      field[i] = {race_->cars()[i].place.along, race_->cars()[i].place.lateral, rb ? glm::length(rb->velocity()) : 0.0f};
+      field[i] = {race_->cars()[i].place.along, race_->cars()[i].place.lateral, 0.0f};
       car.driver.resetDone();
       engine().events().emit("race", {{"event", "reset"}, {"car", static_cast<int>(i)}, {"name", rc.name}});
       continue;

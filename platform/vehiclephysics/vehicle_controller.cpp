@@ -563,6 +563,7 @@ void VehicleController::afterVehicleStep(float dt) {
 }
 
 void VehicleController::placeWheelVisuals() {
+  if (!wheelVisuals) return;
   btRaycastVehicle& car = *s_.vehicle;
   btRigidBody& chassis = *car.getRigidBody();
   Transform& carTr = transform();

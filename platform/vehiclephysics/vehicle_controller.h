@@ -108,6 +108,10 @@ class VehicleController : public Component, public PhysicsStepListener, public V
   // those act as they always do. Races turn it on: the race nitro's torques
   // would otherwise spin the driven wheels, and the car with them, in a bend.
   bool tractionControl = false;
+  // Whether the wheels' objects follow the simulated wheels every step. Off for
+  // a car nobody sees drawn (a race opponent in a headless run): placing them
+  // costs about as much as the wheels' own suspension and tyre work.
+  bool wheelVisuals = true;
   bool playerControlled = true;
   Ref<PedalController> gasPedal, brakePedal, leftButton, rightButton;
   Ref<Transform> wheelFL, wheelFR, wheelRL, wheelRR;

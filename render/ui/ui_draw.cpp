@@ -302,6 +302,65 @@ void UiDrawer::setAtlas(uint64_t texture, float whiteU, float whiteV) {
   whiteV_ = whiteV;
 }
 
+void UiDrawer::setUpState(const float proj[16], int fbWidth, int fbHeight) {
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_PRIMITIVE_RESTART);
+  glEnable(GL_SCISSOR_TEST);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glViewport(0, 0, fbWidth, fbHeight);
+  glBindSampler(0, 0);
+  glBindVertexArray(vao_);
+  glUseProgram(plain_.id());
+  glUniformMatrix4fv(plainProj_, 1, GL_FALSE, proj);
+  glUseProgram(textured_.id());
+  glUniformMatrix4fv(texturedProj_, 1, GL_FALSE, proj);
+}
+
+void UiDrawer::warmUp(const std::vector<uint32_t>& framebuffers, const std::vector<uint64_t>& textures) {
+  if (!ready()) return;
+  const float proj[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+  const ImDrawVert vertex{};
+  const uint32_t indices[3] = {0, 0, 0};  // one triangle with no area
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof vertex, &vertex, GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STREAM_DRAW);
+  glActiveTexture(GL_TEXTURE0);
+  for (const uint32_t fb : framebuffers) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    // As drawn over what is there, and over a part just cleared (a kept
+    // picture brought up to date): a rasteriser's code can differ after a clear.
+    for (bool afterClear : {false, true}) {
+      setUpState(proj, 1, 1);
+      glScissor(0, 0, 1, 1);
+      if (afterClear) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      const auto draw = [] { glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr); };
+      glUseProgram(plain_.id());
+      glDisable(GL_BLEND);
+      draw();
+      glEnable(GL_BLEND);
+      draw();
+      glUseProgram(textured_.id());
+      for (const uint64_t t : textures) {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t));
+        draw();
+      }
+    }
+  }
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glUseProgram(0);
+  glBindVertexArray(0);
+}
+
 void UiDrawer::render(const ImDrawData& dd) {
   if (!ready()) return;
   planUiDraw(dd, atlas_, whiteU_, whiteV_, plan_);
@@ -369,21 +428,7 @@ void UiDrawer::render(const ImDrawData& dd) {
   uint64_t texture = ~uint64_t{0};
   int scissor[4] = {-1, -1, -1, -1};
   const auto setUp = [&] {
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_PRIMITIVE_RESTART);
-    glEnable(GL_SCISSOR_TEST);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glViewport(0, 0, plan_.fbWidth, plan_.fbHeight);
-    glBindSampler(0, 0);
-    glBindVertexArray(vao_);
-    glUseProgram(plain_.id());
-    glUniformMatrix4fv(plainProj_, 1, GL_FALSE, proj);
-    glUseProgram(textured_.id());
-    glUniformMatrix4fv(texturedProj_, 1, GL_FALSE, proj);
+    setUpState(proj, plan_.fbWidth, plan_.fbHeight);
     program = textured_.id();
     blend = 2;
     texture = ~uint64_t{0};

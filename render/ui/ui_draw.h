@@ -88,10 +88,21 @@ class UiDrawer {
   void setAtlas(uint64_t texture, float whiteU, float whiteV);
   // Draws into the bound framebuffer; GL state as it was found is put back.
   void render(const ImDrawData& dd);
+  // Has the driver ready its code for every way render() draws (plain fills with
+  // and without blending, textured ones with each of `textures`) into each of
+  // `framebuffers`, drawing nothing: a software rasteriser compiles code per
+  // program, target format, blending and texture kind the first time it meets
+  // them (tens of milliseconds each), which would otherwise fall on the first
+  // frame of a panel. Leaves the framebuffer binding and the GL state it set as
+  // render() does not promise to: call it while preparing a scene.
+  void warmUp(const std::vector<uint32_t>& framebuffers, const std::vector<uint64_t>& textures);
   // What the last render() drew.
   const UiDrawStats& stats() const { return plan_.stats; }
 
  private:
+  // The state every run starts from (ImGui's blending, no depth, culling or
+  // stencil, the scissor on), with `proj` in both programs.
+  void setUpState(const float proj[16], int fbWidth, int fbHeight);
   ShaderProgram textured_, plain_;
   int texturedProj_ = -1, plainProj_ = -1;
   unsigned vao_ = 0, vbo_ = 0, ebo_ = 0;

@@ -17,6 +17,8 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include "engine/engine.h"
+#include "engine/gfx/camera.h"
+#include "engine/ui/graphics.h"
 #include "engine/ui/image_geometry.h"
 #include "engine/ui/ui_system.h"
 #include "render/gl.h"
@@ -435,6 +437,26 @@ void UiRenderer::finishFonts() {
   m.uploadFonts();
 }
 
+void UiRenderer::warmUp(Engine& engine, const std::vector<uint32_t>& framebuffers) {
+  Impl& m = *impl_;
+  if (!m.ctx) return;
+  ImGui::SetCurrentContext(m.ctx);
+  if (!m.fontTexture) m.uploadFonts();
+  std::vector<uint64_t> textures = {m.fontTexture};
+  // Looked up as a frame would, but quietly: an unknown name is reported when shown.
+  const auto add = [&](const std::string& name) {
+    if (name.empty()) return;
+    std::optional<uint64_t> id;
+    if (const std::optional<UiTexture> t = TextureSource::get().find(name)) id = t->glTexture;
+    else if (const std::optional<GLuint> icon = m.icon(name)) id = *icon;
+    if (id && std::find(textures.begin(), textures.end(), *id) == textures.end()) textures.push_back(*id);
+  };
+  for (const Image* img : engine.world().findAll<Image>(true)) add(img->texture);
+  // What cameras draw into (a minimap) is shown by the UI too.
+  for (const Camera* c : engine.world().findAll<Camera>(true)) add(c->targetTexture);
+  m.drawer.warmUp(framebuffers, textures);
+}
+
 void UiRenderer::processEvent(const SDL_Event& event) {
   if (!impl_->ctx) return;
   ImGui::SetCurrentContext(impl_->ctx);
@@ -458,6 +480,22 @@ void UiRenderer::newFrame(Engine& engine) {
   ImGui::NewFrame();
   m.inFrame = true;
 }
+
+void UiRenderer::sceneChanged(World& world) {
+  Impl& m = *impl_;
+  std::unordered_set<std::string> named;
+  for (const Image* img : world.findAll<Image>(true)) named.insert(img->texture);
+  for (auto it = m.icons.begin(); it != m.icons.end();) {
+    if (named.count(it->first)) {
+      ++it;
+      continue;
+    }
+    glDeleteTextures(1, &it->second);
+    it = m.icons.erase(it);
+  }
+}
+
+size_t UiRenderer::iconCount() const { return impl_->icons.size(); }
 
 void UiRenderer::drawOverlayText(const std::string& text) { impl_->overlay.push_back(text); }
 

@@ -26,6 +26,7 @@ union SDL_Event;
 namespace sd {
 
 class Engine;
+class World;
 
 // What one widget (an Image or a Text of a canvas, an immediate texture) wrote
 // into the background draw list at the last draw(): vertices [vtx0, vtx1) and
@@ -59,10 +60,21 @@ class UiRenderer {
   // (render/ui_frame.h draws the result, whole or in parts); false when there
   // was no frame to end.
   bool build(Engine& engine);
+  // Readies what the scene's UI will draw before it is shown: the icons of every
+  // image in the world, shown or not yet (uploaded now rather than on the first
+  // frame of their panel), and the driver's code for each way the UI draws into
+  // each of `framebuffers` (see UiDrawer::warmUp). The GL context must be current.
+  void warmUp(Engine& engine, const std::vector<uint32_t>& framebuffers);
   // Releases everything; safe to call twice. The GL context must still be current.
   void shutdown();
   // Text drawn over everything in the top-left corner at the next draw (debug info).
   void drawOverlayText(const std::string& text);
+
+  // A new scene is in `world`: the icons none of its images name (the last
+  // scene's) are let go; one drawn later all the same is made again on first use.
+  void sceneChanged(World& world);
+  // Icon textures held now.
+  size_t iconCount() const;
 
   bool initialized() const;
   // The widgets of the last draw(), in drawing order (see UiSpan).

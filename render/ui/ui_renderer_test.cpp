@@ -145,6 +145,32 @@ TEST_F(UiDraw, ShapesFillsAndIconsLandWhereTheyShould) {
   }
 }
 
+// At a scene change the icons the new scene's images never name (hidden ones
+// included) go; one drawn again later is made again and looks the same.
+TEST_F(UiDraw, TheLastScenesIconsGoAndComeBackTheSame) {
+  image("Kept", {20, 20}, {60, 60}, {1, 1, 1, 1}).texture = "star";
+  Image& hidden = image("Hidden", {120, 20}, {60, 60}, {1, 1, 1, 1});
+  hidden.texture = "coin";
+  Image& left = image("Left", {220, 20}, {60, 60}, {1, 1, 1, 1});
+  left.texture = "heart";
+  render();
+  const std::vector<uint8_t> before = pixels;
+  EXPECT_EQ(ui.iconCount(), 3u);
+
+  hidden.gameObject().setActive(false);
+  left.gameObject().setActive(false);
+  left.texture = "";  // the new scene names it nowhere
+  ui.sceneChanged(te->world());
+  EXPECT_EQ(ui.iconCount(), 2u);
+
+  hidden.gameObject().setActive(true);
+  left.gameObject().setActive(true);
+  left.texture = "heart";  // set by code later
+  render();
+  EXPECT_EQ(ui.iconCount(), 3u);
+  EXPECT_EQ(pixels, before);
+}
+
 TEST_F(UiDraw, TranslucentFillsCoverEachPixelOnceAndKeepTheirShape) {
   // Half-white over black: one layer shows 128; a pixel covered twice would show
   // about 191, one missed 0.

@@ -4,7 +4,8 @@ Canyon Ring (red rock and pines) and Night Docks (containers under lamps).
 
 A track is a closed circuit of straights and arcs (a rounded polygon) with an
 elevation profile and gentle banking. From it come:
-  - the road and its kerbs as one ribbon mesh (collider tagged "Ground"),
+  - the road and its kerbs as one ribbon mesh (collider tagged "Ground"), in
+    parts along the track (sub-meshes, so a view draws the parts in sight),
     barriers on both edges (a wall mesh with its own collider), verges,
   - the RaceTrack data (see TRACKS.md in the notes, and platform/racing/):
     the centre line (points evenly spaced, point 0 on the start line), the
@@ -37,6 +38,7 @@ FENCE_T = 3.0         # and is this thick
 SPACING = 4.0         # metres between centre points (about)
 LINE_MARGIN = 2.2     # the racing line keeps this far inside the road's edge
 GRID_SPOTS = 12
+PART_LENGTH = 120.0   # m of track per part of the road, barrier and verge meshes
 SPAWN_UP = 0.8        # grid spots sit this far above the road, like the levels' start points
 CHUNK = 240.0         # scenery is merged into meshes per square of this size
 
@@ -253,12 +255,15 @@ class Obj:
     def __init__(self):
         self.groups = {}
 
-    def _g(self, mat):
-        return self.groups.setdefault(mat, {"v": [], "vt": [], "vn": [], "f": []})
+    def _g(self, mat, part=None):
+        # A part makes a group of its own (a sub-mesh of its own, drawn only
+        # when it is in view) even where its material is another part's.
+        key = mat if part is None else (part, mat)
+        return self.groups.setdefault(key, {"mat": mat, "v": [], "vt": [], "vn": [], "f": []})
 
-    def quad(self, mat, a, b, c, d, uv=((0, 0), (1, 0), (1, 1), (0, 1)), normals=None):
+    def quad(self, mat, a, b, c, d, uv=((0, 0), (1, 0), (1, 1), (0, 1)), normals=None, part=None):
         """a b c d counter-clockwise seen from the side the face shows."""
-        g = self._g(mat)
+        g = self._g(mat, part)
         base = len(g["v"])
         g["v"] += [a, b, c, d]
         g["vt"] += list(uv)
@@ -365,10 +370,10 @@ class Obj:
             if line not in table:
                 table[line] = len(table) + 1
             return table[line]
-        for mat, g in self.groups.items():
+        for g in self.groups.values():
             if not g["f"]:
                 continue
-            body.append(f"usemtl {mat}")
+            body.append(f"usemtl {g['mat']}")
             ni = 0
             for kind, b in g["f"]:
                 corners = 3 if kind == "t" else 4
@@ -425,12 +430,17 @@ def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
         rx, rz = t.right[i]
         # the surface normal leans towards the lower edge
         return (rx * math.sin(b), math.cos(b), rz * math.sin(b))
+    # The seen meshes come in parts along the track, each a sub-mesh of its own:
+    # a view (the minimap's above all) draws only the parts in sight.
+    parts = max(1, round(t.length / PART_LENGTH))
     for i in range(n):
         j = (i + 1) % n
+        part = i * parts // n
         v0, v1 = i * ds / 20.0, (i + 1) * ds / 20.0
         L0, R0, L1, R1 = t.at(i, -ROAD_HALF), t.at(i, ROAD_HALF), t.at(j, -ROAD_HALF), t.at(j, ROAD_HALF)
         ni, nj = up_normal(i), up_normal(j)
-        road.quad(road_mat, L0, L1, R1, R0, uv=((0, v0), (0, v1), (1, v1), (1, v0)), normals=(ni, nj, nj, ni))
+        road.quad(road_mat, L0, L1, R1, R0, uv=((0, v0), (0, v1), (1, v1), (1, v0)), normals=(ni, nj, nj, ni),
+                  part=part)
         # kerbs, in stripes two metres long
         for side in (-1, 1):
             inner, outer = ROAD_HALF * side, (ROAD_HALF + KERB) * side
@@ -444,9 +454,9 @@ def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
                 p, q, r, s = lerp(a0, a1, f0), lerp(a0, a1, f1), lerp(b0, b1, f1), lerp(b0, b1, f0)
                 mat = kerb_mats[k]
                 if side < 0:
-                    road.quad(mat, s, r, q, p, normals=(ni, nj, nj, ni))
+                    road.quad(mat, s, r, q, p, normals=(ni, nj, nj, ni), part=part)
                 else:
-                    road.quad(mat, p, q, r, s, normals=(ni, nj, nj, ni))
+                    road.quad(mat, p, q, r, s, normals=(ni, nj, nj, ni), part=part)
         # barriers: inner face, top, outer face
         for side in (-1, 1):
             i0, i1 = t.at(i, WALL_IN * side), t.at(j, WALL_IN * side)
@@ -464,7 +474,8 @@ def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
             else:
                 faces = [("ib1", "it1", "it0", "ib0"), ("it1", "ot1", "ot0", "it0"), ("ot1", "ob1", "ob0", "ot0")]
             for f in faces:
-                walls.quad(wall_mat, *[pts[k] for k in f], uv=((0, 0), (0, 1), (ds / 4.0, 1), (ds / 4.0, 0)))
+                walls.quad(wall_mat, *[pts[k] for k in f], uv=((0, 0), (0, 1), (ds / 4.0, 1), (ds / 4.0, 0)),
+                           part=part)
             # An unseen fence on the barrier's face keeps a car that is shoved
             # up or flipped in a pile-up from going over it.
             # It is a thick slab: a car that hits it hard is pushed back, never
@@ -485,9 +496,9 @@ def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
             # the verge between kerb and barrier, and the bank down to the ground outside
             k0, k1 = t.at(i, (ROAD_HALF + KERB) * side), t.at(j, (ROAD_HALF + KERB) * side)
             if side > 0:
-                verge.quad(verge_mat, k0, k1, i1, i0)
+                verge.quad(verge_mat, k0, k1, i1, i0, part=part)
             else:
-                verge.quad(verge_mat, i0, i1, k1, k0)
+                verge.quad(verge_mat, i0, i1, k1, k0, part=part)
             h0, h1 = o0[1] - ground_y, o1[1] - ground_y
             if max(h0, h1) > 0.15:
                 rx0, rz0 = t.right[i]
@@ -497,9 +508,9 @@ def road_meshes(t, road_mat, kerb_mats, wall_mat, verge_mat, ground_y):
                 g1 = (o1[0] + rx1 * side * w1, ground_y, o1[2] + rz1 * side * w1)
                 e0, e1 = (o0[0], o0[1], o0[2]), (o1[0], o1[1], o1[2])
                 if side > 0:
-                    verge.quad(verge_mat, e0, e1, g1, g0)
+                    verge.quad(verge_mat, e0, e1, g1, g0, part=part)
                 else:
-                    verge.quad(verge_mat, g0, g1, e1, e0)
+                    verge.quad(verge_mat, g0, g1, e1, e0, part=part)
     return road, walls, verge, fence
 
 
