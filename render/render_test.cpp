@@ -234,6 +234,7 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   EXPECT_TRUE(near(at(W / 2, H / 2), glossy, 2));
 #if defined(__SANITIZE_ADDRESS__)
   const bool counted = false;  // the sanitizer's own allocator keeps no such count
+  (void)name;
 #else
   const bool counted = name && std::strstr(name, "llvmpipe");
 #endif
@@ -263,6 +264,34 @@ TEST_F(RenderTest, AProgramKeepsNoStagesAndABadStageSaysWhichItIs) {
   EXPECT_FALSE(p.build("probe", vs, "#version 330 core\nvoid main() { nope; }\n", &err));
   EXPECT_NE(err.find("probe fragment"), std::string::npos) << err;
   EXPECT_EQ(p.id(), 0u);
+}
+
+// A scene holds the programs it shows: those an earlier scene needed go when the
+// next one is prepared, and come back, drawing as before, with a scene that needs
+// them again (glossy paint and water, then plain paint alone, then the first again).
+TEST_F(RenderTest, ProgramsAnEarlierSceneNeededGoAndComeBackWithOneThatNeedsThem) {
+  sun({30, 20, 0}).shadows = false;
+  auto scene = [&](bool withGlossyAndWater) {
+    if (GameObject* old = e->world().findByName("box")) e->world().destroyImmediate(*old);
+    if (GameObject* old = e->world().findByName("Water")) e->world().destroyImmediate(*old);
+    add("box", withGlossyAndWater ? "car_red" : "red", {0, 0, 0}, glm::vec3(3));
+    if (withGlossyAndWater) {
+      auto& water = e->world().create("Water");
+      water.transform().setPosition({0, -1.5f, 0});
+      water.addComponent<WaterSurface>();
+    }
+    renderer.prepare(e->world());
+    frame();
+    return renderer.programs();
+  };
+  const int both = scene(true);
+  const std::vector<uint8_t> first = pixels;
+  const int neither = scene(false);
+  EXPECT_EQ(neither, both - 2) << "glossy paint's and the water's programs stay, or plain paint's is missing";
+  const Rgb plain = at(W / 2, H / 2);
+  EXPECT_GT(plain.r, plain.b + 60) << plain.r << " " << plain.g << " " << plain.b;
+  EXPECT_EQ(scene(true), both);
+  EXPECT_EQ(pixels, first);
 }
 
 // Prepare uploads only what is shown; something shown later uploads on its first frame.
