@@ -1669,6 +1669,7 @@ struct Renderer::Impl {
   // combination (Mesa's llvmpipe: tens of milliseconds each) does it now rather
   // than in the middle of a level. The pixel is cleared again afterwards.
   void warmUp(World& world, int outputFramebuffer, GLuint keptLike, bool keptFirst) {
+    warmLater.clear();  // the last scene's
     const RenderSettings* rsp = RenderSettings::current();
     const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
     fogExp2 = rs.fog && rs.fogDensity > 0;
@@ -1729,7 +1730,6 @@ struct Renderer::Impl {
     // (warmUpMore): a menu opens on a view kept in a picture and draws into the
     // window only once its camera moves; a level's camera moves from the start,
     // and its view is kept only once it stands (a pause).
-    warmLater.clear();
     const GLuint output = static_cast<GLuint>(std::max(outputFramebuffer, 0));
     std::vector<WarmPass> now, later;
     if (keptLike) {
