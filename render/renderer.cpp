@@ -1685,6 +1685,13 @@ struct Renderer::Impl {
     const bool anyWater = !world.findAll<WaterSurface>(true).empty();
     const bool anyParticles = !world.findAll<ParticleSystem>(true).empty();
     dropUnneeded(opaque, see, anyWater);
+    // Every program first; then the compiler's built-ins go, before the draws
+    // below make the rasteriser's code, so that the two never hold memory at once.
+    for (const auto* uses : {&opaque, &see})
+      for (const auto& [kind, tex] : *uses) litProgram(kind, fogExp2);
+    if (anyWater)
+      for (bool glint : {false, true}) waterProgram(glint);
+    releaseCompiler();
     const GpuMesh* fresh = meshFor(warmMesh);
     const GpuMesh* moved = meshFor(warmMeshMoved);
     if (!fresh || !moved) return;
