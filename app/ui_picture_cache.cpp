@@ -27,12 +27,19 @@ void UiPictureCache::destroy() {
   firstFrame_ = true;
 }
 
-void UiPictureCache::warmUp(Engine& engine, UiRenderer* ui, uint32_t output, int width, int height) {
-  // Every picture's programs (they share them) and format; the UI into a picture
-  // of that format and into the window.
-  uiLayer_.warmUp(output, width, height, [&](uint32_t picture) {
-    if (ui) ui->warmUp(engine, {output, picture});
-  });
+void UiPictureCache::warmUp(Engine& engine, UiRenderer* ui, uint32_t output, int width, int height, bool window,
+                            bool pictures, bool copiesWhole) {
+  // Every picture's programs (they share them) and format, through the probe (the
+  // one picture that is made again for each use, not a kept one); the UI into a
+  // picture of that format and into the window.
+  probe_.warmUp(
+      output, width, height,
+      [&](uint32_t picture) {
+        if (ui && (window || pictures))
+          ui->warmUp(engine, window ? std::vector<uint32_t>{output} : std::vector<uint32_t>{},
+                     pictures ? std::vector<uint32_t>{picture} : std::vector<uint32_t>{});
+      },
+      copiesWhole);
 }
 
 bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRenderer& ui, int w, int h,
@@ -92,7 +99,9 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   // the changes are drawn over it), else into a picture of our own, copied whole.
   const bool sameSize = shownW_ == w && shownH_ == h;
   uint32_t target = 0;
-  std::vector<PixelRect> draw = changed;
+  // Each pixel laid once: the UI's rectangles and the view's overlap (a button
+  // over the turntable).
+  std::vector<PixelRect> draw = disjoint(changed);
   if (showRegions) {
     if (!windowShows_ || !sameSize) draw.assign(1, all);
   } else {

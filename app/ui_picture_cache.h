@@ -57,11 +57,16 @@ class UiPictureCache {
   const std::vector<PixelRect>& regions() const { return shown_; }
   void destroy();
   // Readies the programs that lay the UI's pictures over the window `output`
-  // (width x height) and what the UI draws into the window and into its
-  // pictures (after destroy(), at a scene's preparation), so that neither the
-  // first still frame of a menu nor the first frame of a panel compiles anything.
-  // `ui` may be null (no UI).
-  void warmUp(Engine& engine, UiRenderer* ui, uint32_t output, int width, int height);
+  // (width x height), and what the UI draws into the window (`window`) and into
+  // its pictures (`pictures`), so that neither the first still frame of a menu
+  // nor the first frame of a panel compiles anything: at a scene's preparation
+  // (after destroy()) for what its first frames draw, and again between frames
+  // for the rest (the window's pixels are left as they are). `ui` may be null.
+  // `copiesWhole`: the frame is put together offscreen and copied into the
+  // window (no GlContext::showRegions); the copy is readied too, which writes a
+  // pixel of the window (at the preparation only).
+  void warmUp(Engine& engine, UiRenderer* ui, uint32_t output, int width, int height, bool window, bool pictures,
+              bool copiesWhole = false);
 
  private:
   // The frame over a standing view; true when drawn (`held`: nothing changed, and

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,12 @@
 namespace sd {
 
 namespace {
+
+// A step of the warm-up left for later runs when this much of the frame's time
+// is left (a step is a few milliseconds: one program's code), or else every
+// kWarmEvery frames.
+constexpr double kWarmIdle = 0.008;
+constexpr int kWarmEvery = 6;
 
 bool sceneShown(Engine& e) { return !e.scenes().activeScene().empty() && !e.scenes().loading(); }
 
@@ -199,14 +207,28 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   ctx.drawableSize(w, h);
   engine.setScreenSize(w, h);
   std::string preparedScene = "\n";  // nothing prepared yet
+  // What a scene's preparation leaves for idle moments between its frames: each
+  // step true once done.
+  std::deque<std::function<bool()>> warmLater;
   auto prepareIfNew = [&] {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
       renderer.prepare(engine.world());
       frame.destroy();  // the last scene's kept pictures; made again when needed
       if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
-      frame.warmUp(engine, ui, 0, w, h);
+      // What the first frames draw now: a standing view is kept in pictures, a
+      // moving one drawn into the window; the other way, and the icons of panels
+      // not shown yet, come in the idle moments before a player can press anything.
+      const bool keptFirst = renderer.viewKeepable(engine, w, h);
+      frame.warmUp(engine, ui, 0, w, h, !keptFirst, keptFirst, !ctx.canShowRegions());
       releaseIdleDriverCode();
+      warmLater.clear();
+      warmLater.push_back([&] { return !renderer.warmUpMore(); });
+      warmLater.push_back([&, keptFirst] {
+        frame.warmUp(engine, ui, 0, w, h, keptFirst, !keptFirst);
+        return true;
+      });
+      warmLater.push_back([&] { return !ui || !ui->uploadIconAhead(engine); });
     }
   };
   prepareIfNew();
@@ -260,6 +282,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     return done;
   };
   bool pending = false;  // a drawn frame waits for its swap
+  int framesSinceWarm = 0;
   // Focus counts once the window has had it (a desktop without a window manager never gives it).
   bool minimised = false, focused = false, hadFocus = false;
 
@@ -377,6 +400,18 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
       if (o.benchFrames <= 0) break;
     }
 
+    // Idle moments first go to what the scene's preparation left, a step at a
+    // time; a busy scene still gets a step every few frames.
+    if (!warmLater.empty()) {
+      const bool idle = o.pace && o.fixedStep <= 0 && frameStart + pacer.interval() - now() > kWarmIdle;
+      if (idle || ++framesSinceWarm >= kWarmEvery) {
+        framesSinceWarm = 0;
+        do {
+          if (warmLater.front()()) warmLater.pop_front();
+        } while (!warmLater.empty() && o.pace && o.fixedStep <= 0 &&
+                 frameStart + pacer.interval() - now() > kWarmIdle);
+      }
+    }
     // Wait for the next tick (input ends the wait at once).
     if (o.pace && o.fixedStep <= 0) {
       const double left = frameStart + pacer.interval() - now();

@@ -144,10 +144,11 @@ TEST(Window, AViewStandingAgainAfterItsPicturesWentShowsTheStraightDrawing) {
   ctx.destroy();
 }
 
-// What a scene draws is readied while it is prepared: its first frames, a kept
-// view brought up to date, the view drawn straight while the camera moves, and a
-// panel shown later make the driver generate no code (on a software rasteriser
-// that is tens of milliseconds a time, a visible hitch).
+// What a scene draws is readied while it is prepared and in the idle moments
+// after its first frames: its first frames, a kept view brought up to date, the
+// view drawn straight while the camera moves, and a panel shown later make the
+// driver generate no code (on a software rasteriser that is tens of
+// milliseconds a time, a visible hitch).
 TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   constexpr int W = 160, H = 120;
@@ -209,26 +210,37 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     ui.finishFonts();
     UiPictureCache frame;
     const long before = driverCodeMade();
-    // As the window prepares a scene.
+    // As the window prepares a scene: what the first frames draw now, the rest in
+    // idle moments after them.
     renderer.prepare(e->world());
     frame.destroy();
-    frame.warmUp(*e, &ui, 0, W, H);
+    const bool keptFirst = renderer.viewKeepable(*e, W, H);
+    frame.warmUp(*e, &ui, 0, W, H, !keptFirst, keptFirst, !ctx.canShowRegions());
     const long prepared = driverCodeMade();
     if (prepared == before) GTEST_SKIP() << "this GL driver makes no code that can be counted";
     auto draw = [&](int frames, auto&& step) {
       for (int i = 0; i < frames; ++i) {
         step(i);
-        frame.draw(*e, renderer, &ui, W, H, true, "");
+        frame.draw(*e, renderer, &ui, W, H, true, "", ctx.canShowRegions());
         glFlush();
       }
     };
     draw(3, [](int) {});  // a standing view, kept
-    draw(12, [&](int i) { box.transform().setPosition({0.05f * static_cast<float>(i), 0.5f, 0}); });
+    draw(6, [&](int i) { box.transform().setPosition({0.05f * static_cast<float>(i), 0.5f, 0}); });
+    glFinish();
+    EXPECT_EQ(driverCodeMade() - prepared, 0) << "functions the driver made in the first frames";
+    while (renderer.warmUpMore()) {
+    }
+    frame.warmUp(*e, &ui, 0, W, H, keptFirst, !keptFirst);
+    while (ui.uploadIconAhead(*e)) {
+    }
+    const long idle = driverCodeMade();
+    draw(12, [&](int i) { box.transform().setPosition({0.3f + 0.05f * static_cast<float>(i), 0.5f, 0}); });
     draw(3, [&](int i) { later.setActive(i >= 0); });  // a panel shows
     draw(12, [&](int i) { cam.transform().setPosition({0.1f * static_cast<float>(i), 3, -8}); });  // straight
     draw(4, [](int) {});  // standing again
     glFinish();
-    EXPECT_EQ(driverCodeMade() - prepared, 0) << "functions the driver made after the scene was prepared";
+    EXPECT_EQ(driverCodeMade() - idle, 0) << "functions the driver made after the idle moments' warm-up";
     frame.destroy();
     ui.shutdown();
     renderer.shutdown();

@@ -79,7 +79,8 @@ bool PictureLayer::makeLayerProgram(std::string* error) {
   return true;
 }
 
-void PictureLayer::warmUp(uint32_t output, int width, int height, const std::function<void(uint32_t)>& also) {
+void PictureLayer::warmUp(uint32_t output, int width, int height, const std::function<void(uint32_t)>& also,
+                          bool copyOut) {
   const auto like = [](int n) { return n > 0 && (n & (n - 1)) == 0 ? 2 : 3; };
   const int w = like(width), h = like(height);
   bool fresh = false;
@@ -101,10 +102,11 @@ void PictureLayer::warmUp(uint32_t output, int width, int height, const std::fun
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  // A picture copied whole into the output (a frame put together offscreen).
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output);
-  glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (copyOut) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output);
+    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   if (also) also(fbo_);
   // A rasteriser compiles a program's code for each target format and blend the

@@ -53,7 +53,11 @@ class PictureLayer {
   // stand in are sized like pictures of width x height (the window's). Keeps no
   // picture. With `also`, called with the framebuffer of a picture of this
   // layer's format while it exists (to warm what draws into such pictures).
-  void warmUp(uint32_t output, int width, int height, const std::function<void(uint32_t)>& also = {});
+  // Draws nothing into `output` (it may be showing a frame) unless `copyOut`: a
+  // picture copied whole into it (a frame put together offscreen), which writes
+  // the pixel at its origin.
+  void warmUp(uint32_t output, int width, int height, const std::function<void(uint32_t)>& also = {},
+              bool copyOut = false);
   void destroy();
   // Frees the picture only (a colour buffer the size of the window), keeping the
   // programs: the next begin() or bindKept() makes it again.

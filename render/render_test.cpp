@@ -342,6 +342,33 @@ TEST_F(RenderTest, ABigMeshLetGoAfterUploadStillDraws) {
   expectBoth();
 }
 
+// A scene change lets go of the last scene's meshes (the GPU's copy, and the model
+// itself once nothing holds it); a later scene showing the same model draws it.
+TEST_F(RenderTest, TheLastScenesMeshesGoAndAreMadeAgainWhenShownAgain) {
+  const auto reds = [&] {
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) n += near(at(x, y), {255, 0, 0});
+    return n;
+  };
+  MeshRenderer& first = add("car_body", "unlit_red", {0, 0, 0});
+  renderer.prepare(e->world());
+  frame();
+  const std::vector<uint8_t> shown = pixels;
+  ASSERT_GT(reds(), W * H / 50);
+  std::weak_ptr<Mesh> model = first.mesh;
+  e->world().destroyImmediate(first.gameObject());
+  renderer.prepare(e->world());
+  EXPECT_TRUE(model.expired());
+  frame();
+  EXPECT_EQ(reds(), 0);
+
+  add("car_body", "unlit_red", {0, 0, 0});
+  renderer.prepare(e->world());
+  frame();
+  EXPECT_EQ(pixels, shown);
+}
+
 TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {
   add("plane", "white", {0, -1, 0}, glm::vec3(40));
   add("box", "white", {0, 0.5f, 0}, glm::vec3(1));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -13,6 +15,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb/stb_image.h>
 
+#include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/hash.h"
 #include "engine/gfx/camera.h"
@@ -338,6 +341,12 @@ struct Renderer::Impl {
       }
     }
     return g;
+  }
+
+  static void freeMesh(GpuMesh& g) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ebo);
   }
 
   // Up to this many vertices a mesh's own points bound where it (and its shadow)
@@ -1666,7 +1675,7 @@ struct Renderer::Impl {
   // of each offscreen picture, so a rasteriser that compiles its code per state
   // combination (Mesa's llvmpipe: tens of milliseconds each) does it now rather
   // than in the middle of a level. The pixel is cleared again afterwards.
-  void warmUp(World& world, int outputFramebuffer, GLuint keptLike) {
+  void warmUp(World& world, int outputFramebuffer, GLuint keptLike, bool keptFirst) {
     const RenderSettings* rsp = RenderSettings::current();
     const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
     fogExp2 = rs.fog && rs.fogDensity > 0;
@@ -1696,9 +1705,7 @@ struct Renderer::Impl {
     const GpuMesh* moved = meshFor(warmMeshMoved);
     if (!fresh || !moved) return;
 
-    View v;
-    v.viewProj = glm::mat4(1);
-    InstanceData d = instanceOf(glm::mat4(0.0f), Material{}, true);
+    const InstanceData d = instanceOf(glm::mat4(0.0f), Material{}, true);
     const InstanceData two[2] = {d, d};
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof two, two, GL_STREAM_DRAW);
@@ -1715,118 +1722,160 @@ struct Renderer::Impl {
       setInstanceAttribs(static_cast<size_t>(i % 2));
       glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
     }
-    const GpuMesh* layouts[2] = {fresh, moved};
-
-    // The output, the render targets and a picture like the kept one of a still
-    // view (a menu's or a pause's first still frame).
-    std::vector<GLuint> fbos = {static_cast<GLuint>(std::max(outputFramebuffer, 0))};
-    if (keptLike) fbos.push_back(keptLike);
-    for (auto& [name, t] : targets) fbos.push_back(t.fbo);
-    const Light* sun = Light::sun();
-    // Each target twice: after a clear of all of it (a picture drawn whole) and
-    // after a clear of part of it (a kept picture brought up to date, a piece of a
-    // big receiver), under a scissor as the frame draws. The rasteriser's code for
-    // a draw depends on what came before it: a program warmed only one way
-    // compiles again the first time it is drawn the other.
-    auto clearFor = [](bool part, GLbitfield bits) {
-      if (part) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, 1, 1);
-      } else {
-        glDisable(GL_SCISSOR_TEST);
-      }
-      glDepthMask(GL_TRUE);
-      glClear(bits);
-    };
-    // The shadow pass, whole and in part.
+    // The shadow pass, whole and in part: a frame of either kind of scene draws it.
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     // At the map's size, as a frame draws it: a part cleared is then a part of it.
     glViewport(0, 0, options.shadowMapSize, options.shadowMapSize);
     for (bool part : {false, true}) {
-      clearFor(part, GL_DEPTH_BUFFER_BIT);
+      warmClear(part, GL_DEPTH_BUFFER_BIT);
       stateShadow();
       shadow.use();
       shadow.set("uViewProj", glm::mat4(1));
-      for (const GpuMesh* quad : layouts) {
+      for (const GpuMesh* quad : {fresh, moved}) {
         glBindVertexArray(quad->vao);
         setInstanceAttribs(0);
         glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
       }
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    for (GLuint fbo : fbos) {
-      for (bool part : {false, true}) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glViewport(0, 0, 1, 1);
-        // A view with a sky clears no colour (see renderView); a target's camera does.
-        const bool target = fbo != fbos[0] && fbo != keptLike;
-        clearFor(part, (target ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        litReady = 0;
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glActiveTexture(GL_TEXTURE0);
-        auto litDraws = [&](const std::set<std::pair<Shading, GLuint>>& set) {
-          for (auto [kind, tex] : set) {
-            if (!useLit(kind, v, rs, sun)) continue;
-            glBindTexture(GL_TEXTURE_2D, tex);
-            for (const GpuMesh* quad : layouts) {
-              glBindVertexArray(quad->vao);
-              setInstanceAttribs(0);
-              glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
-            }
-          }
-        };
-        stateOpaque();
-        litDraws(opaque);
-        stateSky();
-        useSky(v, rs);
-        glBindVertexArray(skyVao);
-        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        useSunGlow(v, glm::vec3(0, 1, 0), glm::vec3(0));
-        glBindVertexArray(sunVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDisable(GL_BLEND);
-        if (anyWater) {
-          stateWater();
-          for (bool glint : {false, true}) {
-            if (!useWater(glint, v, rs, sun)) continue;
-            glBindVertexArray(waterGrid(1).vao);
-            glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-          }
-        }
-        stateTransparent();
-        litDraws(see);
-        if (anyParticles) {
-          useParticles(v);
-          const ParticleInstance p[2] = {{glm::vec4(0, 0, 0, 0), glm::vec4(0)}, {glm::vec4(0, 0, 0, 0), glm::vec4(0)}};
-          glBufferData(GL_ARRAY_BUFFER, sizeof p, p, GL_STREAM_DRAW);
-          // As the particles' pointers stand now and once they have moved (each
-          // kind of particle is drawn from its own place in the buffer).
-          for (int i = 0; i < 10; ++i) {
-            const size_t at = (i >= 2 && i < 9 ? i % 2 : 0) * sizeof(ParticleInstance);
-            stateParticles(i % 2 == 1);
-            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(at));
-            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(at + 16));
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
-          }
-          glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-          glBufferData(GL_ARRAY_BUFFER, sizeof two, two, GL_STREAM_DRAW);
-        }
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glEnable(GL_CULL_FACE);
-      }
+    // The targets, each drawn by a pass of steps, one step a program. What the
+    // scene's first frames draw is readied now, the rest left for later
+    // (warmUpMore): a menu opens on a view kept in a picture and draws into the
+    // window only once its camera moves; a level's camera moves from the start,
+    // and its view is kept only once it stands (a pause).
+    warmLater.clear();
+    const GLuint output = static_cast<GLuint>(std::max(outputFramebuffer, 0));
+    std::vector<WarmPass> now, later;
+    if (keptLike) {
+      (keptFirst ? now : later).push_back({keptLike, false, false});
+      (keptFirst ? now : later).push_back({keptLike, true, false});
     }
-    glDisable(GL_SCISSOR_TEST);
-    glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(outputFramebuffer, 0)));
-    glUseProgram(0);
+    (keptFirst ? later : now).push_back({output, false, false});
+    for (auto& [name, t] : targets) (keptFirst ? later : now).push_back({t.fbo, false, true});
+    std::vector<WarmDraw> draws;
+    for (auto [kind, tex] : opaque) draws.push_back({WarmDraw::Opaque, kind, tex});
+    draws.push_back({WarmDraw::Rest, 0, 0});
+    for (auto [kind, tex] : see) draws.push_back({WarmDraw::Transparent, kind, tex});
+    for (const WarmPass& pass : now)
+      for (const WarmDraw& w : draws) warmStep(pass, w, anyWater, anyParticles);
+    for (const WarmPass& pass : later)
+      for (const WarmDraw& w : draws)
+        warmLater.push_back([this, pass, w, anyWater, anyParticles] { warmStep(pass, w, anyWater, anyParticles); });
+    glBindFramebuffer(GL_FRAMEBUFFER, output);
     lastPicture = lastPrint = 0;
     keptBase = lastBase = 0;
     shadowKept = false;
   }
+
+  // A target to warm: after a clear of all of it (a picture drawn whole), or of
+  // part of it under a scissor (a kept picture brought up to date). The
+  // rasteriser's code for a draw depends on what came before it: a program
+  // warmed only one way compiles again the first time it is drawn the other.
+  struct WarmPass {
+    GLuint fbo;
+    bool part;
+    bool target;  // a camera's render target, which clears its colour too
+  };
+  // One thing a pass draws: a lit kind with its texture, or the rest (sky, sun,
+  // water, particles).
+  struct WarmDraw {
+    enum Kind { Opaque, Transparent, Rest } what;
+    Shading kind;
+    GLuint tex;
+  };
+  static void warmClear(bool part, GLbitfield bits) {
+    if (part) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, 0, 1, 1);
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glDepthMask(GL_TRUE);
+    glClear(bits);
+  }
+  // Draws `w` in `pass`, showing nothing (a pixel-sized view, instances of no
+  // size): each lit program with a mesh as uploaded and with one whose pointers
+  // moved. Leaves the GL as a frame expects to find it.
+  void warmStep(const WarmPass& pass, const WarmDraw& w, bool anyWater, bool anyParticles) {
+    const GpuMesh* fresh = meshFor(warmMesh);
+    const GpuMesh* moved = meshFor(warmMeshMoved);
+    if (!fresh || !moved) return;
+    const RenderSettings* rsp = RenderSettings::current();
+    const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
+    const Light* sun = Light::sun();
+    fogExp2 = rs.fog && rs.fogDensity > 0;
+    View v;
+    v.viewProj = glm::mat4(1);
+    const InstanceData d = instanceOf(glm::mat4(0.0f), Material{}, true);
+    const InstanceData two[2] = {d, d};
+    glBindFramebuffer(GL_FRAMEBUFFER, pass.fbo);
+    glViewport(0, 0, 1, 1);
+    // A view with a sky clears no colour (see renderView); a target's camera does.
+    warmClear(pass.part, (pass.target ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    litReady = 0;
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof two, two, GL_STREAM_DRAW);
+    if (w.what != WarmDraw::Rest) {
+      if (w.what == WarmDraw::Opaque) stateOpaque();
+      else stateTransparent();
+      if (useLit(w.kind, v, rs, sun)) {
+        glBindTexture(GL_TEXTURE_2D, w.tex);
+        for (const GpuMesh* quad : {fresh, moved}) {
+          glBindVertexArray(quad->vao);
+          setInstanceAttribs(0);
+          glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+        }
+      }
+    } else {
+      stateSky();
+      useSky(v, rs);
+      glBindVertexArray(skyVao);
+      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      useSunGlow(v, glm::vec3(0, 1, 0), glm::vec3(0));
+      glBindVertexArray(sunVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDisable(GL_BLEND);
+      if (anyWater) {
+        stateWater();
+        for (bool glint : {false, true}) {
+          if (!useWater(glint, v, rs, sun)) continue;
+          glBindVertexArray(waterGrid(1).vao);
+          glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+        }
+      }
+      if (anyParticles) {
+        useParticles(v);
+        const ParticleInstance p[2] = {{glm::vec4(0), glm::vec4(0)}, {glm::vec4(0), glm::vec4(0)}};
+        glBufferData(GL_ARRAY_BUFFER, sizeof p, p, GL_STREAM_DRAW);
+        // As the particles' pointers stand now and once they have moved (each
+        // kind of particle is drawn from its own place in the buffer).
+        for (int i = 0; i < 10; ++i) {
+          const size_t at = (i >= 2 && i < 9 ? i % 2 : 0) * sizeof(ParticleInstance);
+          stateParticles(i % 2 == 1);
+          glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(at));
+          glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), reinterpret_cast<void*>(at + 16));
+          glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
+        }
+      }
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    litReady = 0;
+  }
+
+  // What prepare() left to warm later, one step a call of Renderer::warmUpMore(),
+  // and the stand-in kept picture those steps draw into.
+  std::deque<std::function<void()>> warmLater;
+  RenderTarget warmKept;
 
   std::shared_ptr<Mesh> warmMesh, warmMeshMoved;
 
@@ -1955,13 +2004,8 @@ void Renderer::shutdown() {
   Impl& d = *impl_;
   if (!d.ready) return;
   if (TextureSource* s = TextureSource::find()) s->setLookup({});
-  auto freeMesh = [](GpuMesh& g) {
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vbo);
-    glDeleteBuffers(1, &g.ebo);
-  };
-  for (auto& [k, v] : d.meshes) freeMesh(v.second);
-  for (auto& [k, v] : d.waterGrids) freeMesh(v);
+  for (auto& [k, v] : d.meshes) Impl::freeMesh(v.second);
+  for (auto& [k, v] : d.waterGrids) Impl::freeMesh(v);
   for (auto& [k, t] : d.textures)
     if (t != d.white) glDeleteTextures(1, &t);
   for (auto& [k, t] : d.targets) {
@@ -1969,6 +2013,8 @@ void Renderer::shutdown() {
     if (d.engine && Engine::current() == d.engine) d.engine->service<TextureTable>().remove(k);
   }
   Impl::freeTarget(d.scene);
+  Impl::freeTarget(d.warmKept);
+  d.warmLater.clear();
   d.pendingTextures.clear();
   d.meshes.clear();
   d.waterGrids.clear();
@@ -2008,6 +2054,21 @@ void Renderer::prepare(World& world) {
   d.colliderMeshes.clear();
   for (Collider* c : world.findAll<Collider>(true))
     if (c->mesh) d.colliderMeshes.insert(c->mesh.get());
+  // The last scene's meshes this one has nowhere go, GPU copy and all, and so do
+  // the models nothing holds any more (a race's track after the race): a scene
+  // that shows them again makes and uploads them again.
+  std::set<const Mesh*> shown;
+  for (MeshRenderer* r : world.findAll<MeshRenderer>(true))
+    if (r->mesh) shown.insert(r->mesh.get());
+  for (auto it = d.meshes.begin(); it != d.meshes.end();) {
+    if (shown.count(it->first)) {
+      ++it;
+      continue;
+    }
+    Impl::freeMesh(it->second.second);
+    it = d.meshes.erase(it);
+  }
+  if (Engine::current()) Assets::get().dropUnused<Mesh>();
   for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) d.prepareRenderer(*r);
   for (WaterSurface* w : world.findAll<WaterSurface>(true)) d.waterGrid(w->resolution);
   for (Camera* c : world.findAll<Camera>(true))
@@ -2019,10 +2080,16 @@ void Renderer::prepare(World& world) {
   // the same formats stands in for it meanwhile.
   dropKeptPicture();
   // Its sides are not powers of two, as a window's mostly are not: reading such a
-  // texture takes code of its own.
-  RenderTarget keptLike;
-  const GLuint like = Impl::makeTarget(keptLike, 3, 3) ? keptLike.fbo : 0;
-  d.warmUp(world, output, like);
+  // texture takes code of its own. Kept while steps left for later draw into it.
+  Impl::freeTarget(d.warmKept);
+  const GLuint like = Impl::makeTarget(d.warmKept, 3, 3) ? d.warmKept.fbo : 0;
+  // Which frames come first: a view kept in a picture (a menu's standing camera,
+  // no camera drawing into a texture) or a view drawn straight into the window.
+  const Camera* main = Camera::main();
+  bool keptFirst = main && d.renderScale >= 0.999f;
+  for (const Camera* c : world.findAll<Camera>())
+    if (!c->targetTexture.empty()) keptFirst = false;
+  d.warmUp(world, output, like, keptFirst);
   // A kept view is brought up to date by clearing parts of it and of the shadow
   // map, which a rasteriser does by drawing (code of its own, per format).
   glEnable(GL_SCISSOR_TEST);
@@ -2033,21 +2100,26 @@ void Renderer::prepare(World& world) {
     glBindFramebuffer(GL_FRAMEBUFFER, like);
     glViewport(0, 0, 3, 3);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    // A still view's picture is copied to the output as it is, or scaled up (a
-    // smaller drawing): the copy is a draw of the driver's own too.
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, like);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
-    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glEnable(GL_SCISSOR_TEST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);  // drawn whole again before use
   glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
-  Impl::freeTarget(keptLike);
+  if (d.warmLater.empty()) Impl::freeTarget(d.warmKept);
+}
+
+bool Renderer::warmUpMore() {
+  Impl& d = *impl_;
+  if (!d.ready || d.warmLater.empty()) return false;
+  GLint output = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &output);
+  const std::function<void()> step = std::move(d.warmLater.front());
+  d.warmLater.pop_front();
+  step();
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
+  if (d.warmLater.empty()) Impl::freeTarget(d.warmKept);
+  return !d.warmLater.empty();
 }
 
 void Renderer::startTextures(World& world) { impl_->startTextures(world); }

@@ -320,7 +320,8 @@ void UiDrawer::setUpState(const float proj[16], int fbWidth, int fbHeight) {
   glUniformMatrix4fv(texturedProj_, 1, GL_FALSE, proj);
 }
 
-void UiDrawer::warmUp(const std::vector<uint32_t>& framebuffers, const std::vector<uint64_t>& textures) {
+void UiDrawer::warmUp(const std::vector<uint32_t>& over, const std::vector<uint32_t>& cleared,
+                      const std::vector<uint64_t>& textures) {
   if (!ready()) return;
   const float proj[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
   const ImDrawVert vertex{};
@@ -330,11 +331,13 @@ void UiDrawer::warmUp(const std::vector<uint32_t>& framebuffers, const std::vect
   glBufferData(GL_ARRAY_BUFFER, sizeof vertex, &vertex, GL_STREAM_DRAW);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STREAM_DRAW);
   glActiveTexture(GL_TEXTURE0);
-  for (const uint32_t fb : framebuffers) {
+  std::vector<std::pair<uint32_t, bool>> passes;
+  for (const uint32_t fb : over) passes.push_back({fb, false});
+  // A rasteriser's code can differ after a clear of part of the target.
+  for (const uint32_t fb : cleared) passes.insert(passes.end(), {{fb, false}, {fb, true}});
+  for (const auto& [fb, afterClear] : passes) {
     glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    // As drawn over what is there, and over a part just cleared (a kept
-    // picture brought up to date): a rasteriser's code can differ after a clear.
-    for (bool afterClear : {false, true}) {
+    {
       setUpState(proj, 1, 1);
       glScissor(0, 0, 1, 1);
       if (afterClear) {

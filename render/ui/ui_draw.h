@@ -89,13 +89,17 @@ class UiDrawer {
   // Draws into the bound framebuffer; GL state as it was found is put back.
   void render(const ImDrawData& dd);
   // Has the driver ready its code for every way render() draws (plain fills with
-  // and without blending, textured ones with each of `textures`) into each of
-  // `framebuffers`, drawing nothing: a software rasteriser compiles code per
+  // and without blending, textured ones with each of `textures`) into each
+  // framebuffer given, drawing nothing: a software rasteriser compiles code per
   // program, target format, blending and texture kind the first time it meets
   // them (tens of milliseconds each), which would otherwise fall on the first
   // frame of a panel. Leaves the framebuffer binding and the GL state it set as
-  // render() does not promise to: call it while preparing a scene.
-  void warmUp(const std::vector<uint32_t>& framebuffers, const std::vector<uint64_t>& textures);
+  // render() does not promise to: call it while preparing a scene or between
+  // frames. `over`: drawn into over what they hold (the window); `cleared`: also
+  // after a part of them is cleared (pictures brought up to date; the pixel at
+  // their origin is cleared). Nothing in `over` changes.
+  void warmUp(const std::vector<uint32_t>& over, const std::vector<uint32_t>& cleared,
+              const std::vector<uint64_t>& textures);
   // What the last render() drew.
   const UiDrawStats& stats() const { return plan_.stats; }
 

@@ -131,6 +131,7 @@ struct UiRenderer::Impl {
   std::thread bake;                      // baking the atlas, from init to the first upload
   std::unordered_map<std::string, GLuint> icons;
   std::unordered_set<std::string> warned;
+  std::unordered_set<std::string> notIcons;  // names uploadIconAhead() found no icon for
   std::vector<std::string> overlay;
   std::vector<UiSpan> spans;
   float cover[4] = {0, 0, 0, 0};  // of the image being drawn (see UiSpan)
@@ -437,24 +438,42 @@ void UiRenderer::finishFonts() {
   m.uploadFonts();
 }
 
-void UiRenderer::warmUp(Engine& engine, const std::vector<uint32_t>& framebuffers) {
+void UiRenderer::warmUp(Engine& engine, const std::vector<uint32_t>& over, const std::vector<uint32_t>& cleared) {
   Impl& m = *impl_;
   if (!m.ctx) return;
   ImGui::SetCurrentContext(m.ctx);
   if (!m.fontTexture) m.uploadFonts();
   std::vector<uint64_t> textures = {m.fontTexture};
-  // Looked up as a frame would, but quietly: an unknown name is reported when shown.
-  const auto add = [&](const std::string& name) {
-    if (name.empty()) return;
-    std::optional<uint64_t> id;
-    if (const std::optional<UiTexture> t = TextureSource::get().find(name)) id = t->glTexture;
-    else if (const std::optional<GLuint> icon = m.icon(name)) id = *icon;
-    if (id && std::find(textures.begin(), textures.end(), *id) == textures.end()) textures.push_back(*id);
+  const auto add = [&](uint64_t id) {
+    if (std::find(textures.begin(), textures.end(), id) == textures.end()) textures.push_back(id);
   };
-  for (const Image* img : engine.world().findAll<Image>(true)) add(img->texture);
+  // Looked up as a frame would, but quietly: an unknown name is reported when shown.
+  bool anIcon = !m.icons.empty();
+  const auto look = [&](const std::string& name) {
+    if (name.empty()) return;
+    if (const std::optional<UiTexture> t = TextureSource::get().find(name)) {
+      add(t->glTexture);
+    } else if (!anIcon && m.icon(name)) {
+      anIcon = true;
+    }
+  };
+  for (const Image* img : engine.world().findAll<Image>(true)) look(img->texture);
   // What cameras draw into (a minimap) is shown by the UI too.
-  for (const Camera* c : engine.world().findAll<Camera>(true)) add(c->targetTexture);
-  m.drawer.warmUp(framebuffers, textures);
+  for (const Camera* c : engine.world().findAll<Camera>(true)) look(c->targetTexture);
+  for (const auto& [name, tex] : m.icons) add(tex);
+  m.drawer.warmUp(over, cleared, textures);
+}
+
+bool UiRenderer::uploadIconAhead(Engine& engine) {
+  Impl& m = *impl_;
+  if (!m.ctx) return false;
+  for (const Image* img : engine.world().findAll<Image>(true)) {
+    const std::string& name = img->texture;
+    if (name.empty() || m.icons.count(name) || m.notIcons.count(name) || TextureSource::get().find(name)) continue;
+    if (m.icon(name)) return true;
+    m.notIcons.insert(name);  // drawn plain (and reported) when shown
+  }
+  return false;
 }
 
 void UiRenderer::processEvent(const SDL_Event& event) {
@@ -571,6 +590,7 @@ void UiRenderer::shutdown() {
   m.regular = m.bold = {};
   m.faces.clear();
   m.warned.clear();
+  m.notIcons.clear();
   m.overlay.clear();
 }
 

@@ -60,11 +60,15 @@ class UiRenderer {
   // (render/ui_frame.h draws the result, whole or in parts); false when there
   // was no frame to end.
   bool build(Engine& engine);
-  // Readies what the scene's UI will draw before it is shown: the icons of every
-  // image in the world, shown or not yet (uploaded now rather than on the first
-  // frame of their panel), and the driver's code for each way the UI draws into
-  // each of `framebuffers` (see UiDrawer::warmUp). The GL context must be current.
-  void warmUp(Engine& engine, const std::vector<uint32_t>& framebuffers);
+  // Readies the driver's code for each way the UI draws into the window `over`
+  // and into the pictures `cleared` (see UiDrawer::warmUp): plain fills, the font
+  // atlas, icons (one is uploaded if none is yet: they all read alike) and the
+  // named textures the world's images and cameras show. The GL context must be
+  // current.
+  void warmUp(Engine& engine, const std::vector<uint32_t>& over, const std::vector<uint32_t>& cleared);
+  // Uploads one icon an image of the world shows (a panel not shown yet, say)
+  // ahead of its first frame; false when every one is uploaded.
+  bool uploadIconAhead(Engine& engine);
   // Releases everything; safe to call twice. The GL context must still be current.
   void shutdown();
   // Text drawn over everything in the top-left corner at the next draw (debug info).
