@@ -99,7 +99,9 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   // the changes are drawn over it), else into a picture of our own, copied whole.
   const bool sameSize = shownW_ == w && shownH_ == h;
   uint32_t target = 0;
-  std::vector<PixelRect> draw = changed;
+  // Each pixel laid once: the UI's rectangles and the view's overlap (a button
+  // over the turntable).
+  std::vector<PixelRect> draw = disjoint(changed);
   if (showRegions) {
     if (!windowShows_ || !sameSize) draw.assign(1, all);
   } else {

@@ -43,6 +43,14 @@ class Assets {
   void put(const std::string& name, std::shared_ptr<T> asset) {
     cache_[typeid(T)][name] = std::move(asset);
   }
+  // Forgets the assets of type T nothing else holds (the scenes that used them
+  // are gone); one asked for again is made again.
+  template <class T>
+  void dropUnused() {
+    auto it = cache_.find(typeid(T));
+    if (it == cache_.end()) return;
+    std::erase_if(it->second, [](const auto& entry) { return entry.second.use_count() == 1; });
+  }
   template <class T>
   bool has(const std::string& name) {
     try {

@@ -59,6 +59,32 @@ PixelRect Damage::bounds() const {
   return b;
 }
 
+std::vector<PixelRect> disjoint(const std::vector<PixelRect>& rects) {
+  std::vector<PixelRect> out, part, next;
+  for (const PixelRect& r : rects) {
+    if (r.empty()) continue;
+    // r less every rectangle already out (the pieces around each, at most four).
+    part.assign(1, r);
+    for (size_t i = 0; i < out.size() && !part.empty(); ++i) {
+      const PixelRect& o = out[i];
+      next.clear();
+      for (const PixelRect& p : part) {
+        const PixelRect c = p.clipped(o);
+        if (c.empty()) {
+          next.push_back(p);
+          continue;
+        }
+        for (const PixelRect& q : {PixelRect{p.x0, p.y0, p.x1, c.y0}, PixelRect{p.x0, c.y1, p.x1, p.y1},
+                                   PixelRect{p.x0, c.y0, c.x0, c.y1}, PixelRect{c.x1, c.y0, p.x1, c.y1}})
+          if (!q.empty()) next.push_back(q);
+      }
+      part.swap(next);
+    }
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
 Damage changedArea(const std::vector<DrawnPiece>& before, const std::vector<DrawnPiece>& after,
                    const PixelRect& screen) {
   std::unordered_map<uint64_t, size_t> at;

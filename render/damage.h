@@ -62,6 +62,10 @@ class Damage {
   std::vector<PixelRect> rects_;
 };
 
+// The pixels of `rects` in rectangles that do not overlap: each pixel in one
+// only (so that laying them over costs each pixel once), the same pixels in all.
+std::vector<PixelRect> disjoint(const std::vector<PixelRect>& rects);
+
 struct DrawnPiece {
   uint64_t key = 0;   // the same thing from frame to frame
   uint64_t look = 0;  // changes whenever what it draws changes

@@ -89,5 +89,32 @@ TEST(Damage, KeepsFarRectanglesApartAndMergesThoseCheaperTogether) {
   }
 }
 
+// Laid over once per pixel: every pixel of the rectangles given is in exactly
+// one rectangle out, and no other pixel is.
+TEST(Disjoint, CoversTheSamePixelsEachOnce) {
+  const std::vector<std::vector<PixelRect>> cases = {
+      {},
+      {{10, 10, 20, 20}},
+      {{0, 0, 50, 50}, {25, 25, 75, 75}},                   // overlapping corners
+      {{0, 0, 100, 100}, {20, 20, 30, 30}},                 // one inside another
+      {{20, 20, 30, 30}, {0, 0, 100, 100}},                 // ... given first
+      {{0, 40, 100, 60}, {40, 0, 60, 100}, {45, 45, 55, 55}},  // a cross and its middle
+      {{0, 0, 10, 10}, {0, 0, 10, 10}, {}},                 // twice, and an empty one
+      {{0, 0, 30, 10}, {30, 0, 60, 10}},                    // touching only
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::vector<PixelRect> out = disjoint(cases[k]);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const PixelRect px{x, y, x + 1, y + 1};
+        bool in = false;
+        for (const PixelRect& r : cases[k]) in = in || !r.clipped(px).empty();
+        int times = 0;
+        for (const PixelRect& r : out) times += !r.clipped(px).empty();
+        ASSERT_EQ(times, in ? 1 : 0) << "case " << k << " at " << x << "," << y;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace sd

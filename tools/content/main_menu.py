@@ -691,15 +691,15 @@ def turntable():
     lights = []
     for k in range(12):
         a = math.radians(k * 30)
-        lights.append(obj(f"Light{k}", position=[math.sin(a) * 3.05, 0.33, math.cos(a) * 3.05],
+        lights.append(obj(f"Light{k}", position=[math.sin(a) * 2.55, 0.33, math.cos(a) * 2.55],
                           rotation=[0, k * 30, 0], scale=[0.22, 0.06, 0.22],
                           components=[mesh("box", "headlight", cast=False)]))
     stripes = [obj(f"Stripe{k}", position=[0, TURNTABLE_TOP + 0.005, 0], rotation=[0, k * 45, 0],
-                   scale=[0.12, 0.01, 5.6], components=[mesh("box", "chrome", cast=False)]) for k in range(4)]
+                   scale=[0.12, 0.01, 4.6], components=[mesh("box", "chrome", cast=False)]) for k in range(4)]
     spin = comp("SelectionCameraRotation", GunRootPos="Showroom/Turntable", cameraRotateSpeed=5)
     return obj("Turntable", position=[0, 0, 0], components=[spin], children=[
-        obj("Base", position=[0, 0.15, 0], scale=[6.6, 0.3, 6.6], components=[mesh("cylinder", "rim")]),
-        obj("Top", position=[0, 0.33, 0], scale=[6.0, 0.06, 6.0], components=[mesh("cylinder", "car_black")]),
+        obj("Base", position=[0, 0.15, 0], scale=[5.6, 0.3, 5.6], components=[mesh("cylinder", "rim")]),
+        obj("Top", position=[0, 0.33, 0], scale=[5.0, 0.06, 5.0], components=[mesh("cylinder", "car_black")]),
     ] + stripes + lights)
 
 
