@@ -211,8 +211,9 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   auto prepareIfNew = [&] {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
+      frame.readyPrograms();  // compiled with the renderer's, which lets the compiler go
       renderer.prepare(engine.world());
-      frame.destroy();  // the last scene's kept pictures; made again when needed
+      frame.releasePictures();  // the last scene's kept pictures; made again when needed
       if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
       // What the first frames draw now: a standing view is kept in pictures, a
       // moving one drawn into the window; the other way, and the icons of panels
@@ -362,7 +363,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     // size each) go now, before the new scene's meshes and textures arrive, so the
     // two scenes' memory never adds up.
     if (holdForLoad && !keptDroppedForLoad) {
-      frame.destroy();
+      frame.releasePictures();
       renderer.dropKeptPicture();
       keptDroppedForLoad = true;
     }
