@@ -248,6 +248,16 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   const Rgb mid = at(W / 2, H / 2);
   EXPECT_GT(mid.r, mid.b + 60) << mid.r << " " << mid.g << " " << mid.b;
   EXPECT_TRUE(near(at(2, 2), skyRgb, 24));
+  // A scene's preparation builds its programs before its warm-up draws and lets
+  // the built-ins go in between: none are left loaded when it returns.
+  settings->fog = false;
+  add("box", "ramp", {0, 0, 0}, glm::vec3(3));  // textured: variants no frame used yet
+  renderer.prepare(e->world());
+  const size_t prepared = mallinfo2().uordblks;
+  glReleaseShaderCompiler();
+  if (counted) {
+    EXPECT_LT(prepared, mallinfo2().uordblks + (1u << 20)) << "the built-ins were still loaded after prepare";
+  }
 }
 
 // A linked program keeps none of its stages (the driver would hold their source

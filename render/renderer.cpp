@@ -1676,6 +1676,7 @@ struct Renderer::Impl {
   // combination (Mesa's llvmpipe: tens of milliseconds each) does it now rather
   // than in the middle of a level. The pixel is cleared again afterwards.
   void warmUp(World& world, int outputFramebuffer, GLuint keptLike, bool keptFirst) {
+    warmLater.clear();  // the last scene's
     const RenderSettings* rsp = RenderSettings::current();
     const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
     fogExp2 = rs.fog && rs.fogDensity > 0;
@@ -1694,6 +1695,13 @@ struct Renderer::Impl {
     const bool anyWater = !world.findAll<WaterSurface>(true).empty();
     const bool anyParticles = !world.findAll<ParticleSystem>(true).empty();
     dropUnneeded(opaque, see, anyWater);
+    // Every program first; then the compiler's built-ins go, before the draws
+    // below make the rasteriser's code, so that the two never hold memory at once.
+    for (const auto* uses : {&opaque, &see})
+      for (const auto& [kind, tex] : *uses) litProgram(kind, fogExp2);
+    if (anyWater)
+      for (bool glint : {false, true}) waterProgram(glint);
+    releaseCompiler();
     const GpuMesh* fresh = meshFor(warmMesh);
     const GpuMesh* moved = meshFor(warmMeshMoved);
     if (!fresh || !moved) return;
@@ -1734,14 +1742,14 @@ struct Renderer::Impl {
     // The targets, each drawn by a pass of steps, one step a program. What the
     // scene's first frames draw is readied now, the rest left for later
     // (warmUpMore): a menu opens on a view kept in a picture and draws into the
-    // window only once its camera moves; a level's camera moves from the start,
-    // and its view is kept only once it stands (a pause).
-    warmLater.clear();
+    // window only once its camera moves. A level's camera moves from the start:
+    // all of it now (its kept picture costs little once the programs are ready,
+    // and a level may have no idle moment before a pause).
     const GLuint output = static_cast<GLuint>(std::max(outputFramebuffer, 0));
     std::vector<WarmPass> now, later;
     if (keptLike) {
-      (keptFirst ? now : later).push_back({keptLike, false, false});
-      (keptFirst ? now : later).push_back({keptLike, true, false});
+      now.push_back({keptLike, false, false});
+      now.push_back({keptLike, true, false});
     }
     (keptFirst ? later : now).push_back({output, false, false});
     for (auto& [name, t] : targets) (keptFirst ? later : now).push_back({t.fbo, false, true});
