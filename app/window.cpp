@@ -389,6 +389,8 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
         exitCode = 1;
         break;
       }
+    } else if (shot.wanted() && o.seconds <= 0 && !benching) {
+      break;  // the shot was the run's purpose; --seconds keeps the game going after it
     } else if (o.seconds > 0 && realTime >= o.seconds) {
       if (o.bench && !watch.levelDone) {
         if (pending) present();

@@ -53,6 +53,7 @@ struct ShotCase {
   const char* name;
   bool paused;
   double at;
+  double seconds;  // 0: no --seconds
   int exitCode;
   bool written;
 };
@@ -60,9 +61,11 @@ struct ShotCase {
 TEST(Window, AScreenshotRunEndsInRealTimeEvenWhenGameTimeStandsStill) {
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   const ShotCase cases[] = {
-      {"game time reaches the shot", false, 0.25, 0, true},
+      {"game time reaches the shot", false, 0.25, 0.5, 0, true},
+      // Without --seconds the run ends with the shot, not a minute later.
+      {"no time limit", false, 0.25, 0, 0, true},
       // Paused (an advert, the pause panel): the shot never comes, the run still ends.
-      {"game time stands still", true, 0.25, 1, false},
+      {"game time stands still", true, 0.25, 0.5, 1, false},
   };
   for (const ShotCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,7 +77,7 @@ TEST(Window, AScreenshotRunEndsInRealTimeEvenWhenGameTimeStandsStill) {
     o.height = 120;
     o.vsync = false;
     o.fixedStep = 1.0 / 60.0;
-    o.seconds = 0.5;
+    o.seconds = c.seconds;
     o.screenshot = (std::filesystem::path(dir.path) / "shot.png").string();
     o.screenshotAt = c.at;
     EXPECT_EQ(runWindowed(*te, o), c.exitCode);
