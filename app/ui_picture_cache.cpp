@@ -21,6 +21,14 @@ void UiPictureCache::destroy() {
   probe_.destroy();
   composite_.destroy();
   uiLayer_.destroy();
+  releasePictures();
+}
+
+void UiPictureCache::releasePictures() {
+  picture_.release();
+  probe_.release();
+  composite_.release();
+  uiLayer_.release();
   lastPrint_ = pictured_ = 0;
   still_ = 0;
   windowShows_ = compositeShows_ = uiLayerShows_ = false;

@@ -56,6 +56,13 @@ class UiPictureCache {
   bool showsRegions() const { return regions_; }
   const std::vector<PixelRect>& regions() const { return shown_; }
   void destroy();
+  // Frees the pictures (the window's size each) and forgets what they showed,
+  // keeping the programs that lay them (a scene's preparation: made again when needed).
+  void releasePictures();
+  // Makes the programs that lay the pictures, if not made yet: before the
+  // renderer's own compiles, so that the shader compiler's built-ins are not
+  // loaded again after the renderer let them go.
+  void readyPrograms() { probe_.makePrograms(); }
   // Readies the programs that lay the UI's pictures over the window `output`
   // (width x height), and what the UI draws into the window (`window`) and into
   // its pictures (`pictures`), so that neither the first still frame of a menu

@@ -32,10 +32,8 @@ namespace sd {
 namespace {
 
 // A step of the warm-up left for later runs when this much of the frame's time
-// is left (a step is a few milliseconds: one program's code), or else every
-// kWarmEvery frames.
+// is left (a step is a few milliseconds: one program's code).
 constexpr double kWarmIdle = 0.008;
-constexpr int kWarmEvery = 6;
 
 bool sceneShown(Engine& e) { return !e.scenes().activeScene().empty() && !e.scenes().loading(); }
 
@@ -213,8 +211,9 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   auto prepareIfNew = [&] {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
+      frame.readyPrograms();  // compiled with the renderer's, which lets the compiler go
       renderer.prepare(engine.world());
-      frame.destroy();  // the last scene's kept pictures; made again when needed
+      frame.releasePictures();  // the last scene's kept pictures; made again when needed
       if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
       // What the first frames draw now: a standing view is kept in pictures, a
       // moving one drawn into the window; the other way, and the icons of panels
@@ -282,7 +281,6 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     return done;
   };
   bool pending = false;  // a drawn frame waits for its swap
-  int framesSinceWarm = 0;
   // Focus counts once the window has had it (a desktop without a window manager never gives it).
   bool minimised = false, focused = false, hadFocus = false;
 
@@ -365,7 +363,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     // size each) go now, before the new scene's meshes and textures arrive, so the
     // two scenes' memory never adds up.
     if (holdForLoad && !keptDroppedForLoad) {
-      frame.destroy();
+      frame.releasePictures();
       renderer.dropKeptPicture();
       keptDroppedForLoad = true;
     }
@@ -401,17 +399,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     }
 
     // Idle moments first go to what the scene's preparation left, a step at a
-    // time; a busy scene still gets a step every few frames.
-    if (!warmLater.empty()) {
-      const bool idle = o.pace && o.fixedStep <= 0 && frameStart + pacer.interval() - now() > kWarmIdle;
-      if (idle || ++framesSinceWarm >= kWarmEvery) {
-        framesSinceWarm = 0;
-        do {
-          if (warmLater.front()()) warmLater.pop_front();
-        } while (!warmLater.empty() && o.pace && o.fixedStep <= 0 &&
-                 frameStart + pacer.interval() - now() > kWarmIdle);
-      }
-    }
+    // time (a step forced into a busy frame would be the hitch it is there to
+    // spare: a busy scene does it when it next idles, a pause say).
+    while (!warmLater.empty() && o.pace && o.fixedStep <= 0 && frameStart + pacer.interval() - now() > kWarmIdle)
+      if (warmLater.front()()) warmLater.pop_front();
     // Wait for the next tick (input ends the wait at once).
     if (o.pace && o.fixedStep <= 0) {
       const double left = frameStart + pacer.interval() - now();

@@ -59,6 +59,8 @@ class PictureLayer {
   void warmUp(uint32_t output, int width, int height, const std::function<void(uint32_t)>& also = {},
               bool copyOut = false);
   void destroy();
+  // Makes both programs now (shared ones too) if they are not made yet.
+  bool makePrograms() { return makeLayerProgram(nullptr) && makeOver(); }
   // Frees the picture only (a colour buffer the size of the window), keeping the
   // programs: the next begin() or bindKept() makes it again.
   void release() { freePicture(); }

@@ -248,6 +248,16 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   const Rgb mid = at(W / 2, H / 2);
   EXPECT_GT(mid.r, mid.b + 60) << mid.r << " " << mid.g << " " << mid.b;
   EXPECT_TRUE(near(at(2, 2), skyRgb, 24));
+  // A scene's preparation builds its programs before its warm-up draws and lets
+  // the built-ins go in between: none are left loaded when it returns.
+  settings->fog = false;
+  add("box", "ramp", {0, 0, 0}, glm::vec3(3));  // textured: variants no frame used yet
+  renderer.prepare(e->world());
+  const size_t prepared = mallinfo2().uordblks;
+  glReleaseShaderCompiler();
+  if (counted) {
+    EXPECT_LT(prepared, mallinfo2().uordblks + (1u << 20)) << "the built-ins were still loaded after prepare";
+  }
 }
 
 // A linked program keeps none of its stages (the driver would hold their source
@@ -340,6 +350,33 @@ TEST_F(RenderTest, ABigMeshLetGoAfterUploadStillDraws) {
   renderer.prepare(e->world());
   frame();
   expectBoth();
+}
+
+// A scene change lets go of the last scene's meshes (the GPU's copy, and the model
+// itself once nothing holds it); a later scene showing the same model draws it.
+TEST_F(RenderTest, TheLastScenesMeshesGoAndAreMadeAgainWhenShownAgain) {
+  const auto reds = [&] {
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) n += near(at(x, y), {255, 0, 0});
+    return n;
+  };
+  MeshRenderer& first = add("car_body", "unlit_red", {0, 0, 0});
+  renderer.prepare(e->world());
+  frame();
+  const std::vector<uint8_t> shown = pixels;
+  ASSERT_GT(reds(), W * H / 50);
+  std::weak_ptr<Mesh> model = first.mesh;
+  e->world().destroyImmediate(first.gameObject());
+  renderer.prepare(e->world());
+  EXPECT_TRUE(model.expired());
+  frame();
+  EXPECT_EQ(reds(), 0);
+
+  add("car_body", "unlit_red", {0, 0, 0});
+  renderer.prepare(e->world());
+  frame();
+  EXPECT_EQ(pixels, shown);
 }
 
 TEST_F(RenderTest, BoxCastsAShadowOnTheGround) {

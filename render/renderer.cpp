@@ -15,6 +15,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb/stb_image.h>
 
+#include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/hash.h"
 #include "engine/gfx/camera.h"
@@ -340,6 +341,12 @@ struct Renderer::Impl {
       }
     }
     return g;
+  }
+
+  static void freeMesh(GpuMesh& g) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ebo);
   }
 
   // Up to this many vertices a mesh's own points bound where it (and its shadow)
@@ -1669,6 +1676,7 @@ struct Renderer::Impl {
   // combination (Mesa's llvmpipe: tens of milliseconds each) does it now rather
   // than in the middle of a level. The pixel is cleared again afterwards.
   void warmUp(World& world, int outputFramebuffer, GLuint keptLike, bool keptFirst) {
+    warmLater.clear();  // the last scene's
     const RenderSettings* rsp = RenderSettings::current();
     const RenderSettings& rs = rsp ? *rsp : RenderSettings::defaults();
     fogExp2 = rs.fog && rs.fogDensity > 0;
@@ -1687,6 +1695,13 @@ struct Renderer::Impl {
     const bool anyWater = !world.findAll<WaterSurface>(true).empty();
     const bool anyParticles = !world.findAll<ParticleSystem>(true).empty();
     dropUnneeded(opaque, see, anyWater);
+    // Every program first; then the compiler's built-ins go, before the draws
+    // below make the rasteriser's code, so that the two never hold memory at once.
+    for (const auto* uses : {&opaque, &see})
+      for (const auto& [kind, tex] : *uses) litProgram(kind, fogExp2);
+    if (anyWater)
+      for (bool glint : {false, true}) waterProgram(glint);
+    releaseCompiler();
     const GpuMesh* fresh = meshFor(warmMesh);
     const GpuMesh* moved = meshFor(warmMeshMoved);
     if (!fresh || !moved) return;
@@ -1727,14 +1742,14 @@ struct Renderer::Impl {
     // The targets, each drawn by a pass of steps, one step a program. What the
     // scene's first frames draw is readied now, the rest left for later
     // (warmUpMore): a menu opens on a view kept in a picture and draws into the
-    // window only once its camera moves; a level's camera moves from the start,
-    // and its view is kept only once it stands (a pause).
-    warmLater.clear();
+    // window only once its camera moves. A level's camera moves from the start:
+    // all of it now (its kept picture costs little once the programs are ready,
+    // and a level may have no idle moment before a pause).
     const GLuint output = static_cast<GLuint>(std::max(outputFramebuffer, 0));
     std::vector<WarmPass> now, later;
     if (keptLike) {
-      (keptFirst ? now : later).push_back({keptLike, false, false});
-      (keptFirst ? now : later).push_back({keptLike, true, false});
+      now.push_back({keptLike, false, false});
+      now.push_back({keptLike, true, false});
     }
     (keptFirst ? later : now).push_back({output, false, false});
     for (auto& [name, t] : targets) (keptFirst ? later : now).push_back({t.fbo, false, true});
@@ -1990,13 +2005,8 @@ void Renderer::shutdown() {
   Impl& d = *impl_;
   if (!d.ready) return;
   if (TextureSource* s = TextureSource::find()) s->setLookup({});
-  auto freeMesh = [](GpuMesh& g) {
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vbo);
-    glDeleteBuffers(1, &g.ebo);
-  };
-  for (auto& [k, v] : d.meshes) freeMesh(v.second);
-  for (auto& [k, v] : d.waterGrids) freeMesh(v);
+  for (auto& [k, v] : d.meshes) Impl::freeMesh(v.second);
+  for (auto& [k, v] : d.waterGrids) Impl::freeMesh(v);
   for (auto& [k, t] : d.textures)
     if (t != d.white) glDeleteTextures(1, &t);
   for (auto& [k, t] : d.targets) {
@@ -2045,6 +2055,21 @@ void Renderer::prepare(World& world) {
   d.colliderMeshes.clear();
   for (Collider* c : world.findAll<Collider>(true))
     if (c->mesh) d.colliderMeshes.insert(c->mesh.get());
+  // The last scene's meshes this one has nowhere go, GPU copy and all, and so do
+  // the models nothing holds any more (a race's track after the race): a scene
+  // that shows them again makes and uploads them again.
+  std::set<const Mesh*> shown;
+  for (MeshRenderer* r : world.findAll<MeshRenderer>(true))
+    if (r->mesh) shown.insert(r->mesh.get());
+  for (auto it = d.meshes.begin(); it != d.meshes.end();) {
+    if (shown.count(it->first)) {
+      ++it;
+      continue;
+    }
+    Impl::freeMesh(it->second.second);
+    it = d.meshes.erase(it);
+  }
+  if (Engine::current()) Assets::get().dropUnused<Mesh>();
   for (MeshRenderer* r : world.findAll<MeshRenderer>(true)) d.prepareRenderer(*r);
   for (WaterSurface* w : world.findAll<WaterSurface>(true)) d.waterGrid(w->resolution);
   for (Camera* c : world.findAll<Camera>(true))

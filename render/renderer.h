@@ -81,9 +81,9 @@ class Renderer {
   // shader variants they need (see the top of this file).
   void prepare(World& world);
   // Readies one more of what prepare() left for later: the drawing the scene's
-  // first frames do not need yet (into the window for a scene that opens on a
-  // standing view, into a kept picture for one that opens moving), for idle
-  // moments. False once nothing is left (also before any prepare()).
+  // first frames do not need yet (into the window and the cameras' targets, for
+  // a scene that opens on a standing view), for idle moments. False once nothing
+  // is left (also before any prepare()).
   bool warmUpMore();
   // Draws the engine's scene into `framebuffer` (0: the window) at `width` x `height`.
   void render(Engine& engine, int width, int height, uint32_t framebuffer = 0);
