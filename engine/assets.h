@@ -44,12 +44,14 @@ class Assets {
     cache_[typeid(T)][name] = std::move(asset);
   }
   // Forgets the assets of type T nothing else holds (the scenes that used them
-  // are gone); one asked for again is made again.
+  // are gone), those `which` picks when given; one asked for again is made again.
   template <class T>
-  void dropUnused() {
+  void dropUnused(const std::function<bool(const T&)>& which = nullptr) {
     auto it = cache_.find(typeid(T));
     if (it == cache_.end()) return;
-    std::erase_if(it->second, [](const auto& entry) { return entry.second.use_count() == 1; });
+    std::erase_if(it->second, [&](const auto& entry) {
+      return entry.second.use_count() == 1 && (!which || which(*static_cast<const T*>(entry.second.get())));
+    });
   }
   template <class T>
   bool has(const std::string& name) {

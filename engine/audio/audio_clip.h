@@ -58,6 +58,8 @@ class AudioClip {
   int frames() const { return frames_; }
   double length() const { return static_cast<double>(frames_) / kSampleRate; }
   bool loopable() const { return loopable_; }
+  // Rendered on first need (a song), not made with its samples.
+  bool lazy() const { return static_cast<bool>(renderer_); }
   int loopStart() const { return loopStart_; }
   int loopEnd() const { return loopEnd_; }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets.h"
 #include "engine/engine.h"
 
 namespace sd {
@@ -48,7 +49,7 @@ uint32_t generationOf(VoiceId id) {
 Mixer::Mixer(Engine& engine) : Mixer(engine, !engine.headless()) {}
 
 Mixer::Mixer(Engine& engine, bool wantDevice)
-    : engine_(&engine), lastRealTime_(engine.clock().realTime()) {
+    : engine_(&engine), lastRealTime_(engine.clock().realTime()), switchesSeen_(engine.scenes().switchCount()) {
   // The hook may outlive a mixer made outside the service table: it checks first.
   std::weak_ptr<bool> alive = alive_;
   engine.addFrameEndHook([this, alive] {
@@ -267,13 +268,28 @@ void Mixer::update() {
   double dt = now - lastRealTime_;
   lastRealTime_ = now;
   if (!device_) advance(dt);
-  std::vector<std::shared_ptr<AudioClip>> dropped;  // freed outside the lock
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (Voice& v : voices_)
-    if (v.state == State::Ended) {
-      dropped.push_back(std::move(v.clip));
-      v.state = State::Free;
-    }
+  {
+    std::vector<std::shared_ptr<AudioClip>> dropped;  // freed outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Voice& v : voices_)
+      if (v.state == State::Ended) {
+        dropped.push_back(std::move(v.clip));
+        v.state = State::Free;
+      }
+  }
+  // A second after a scene change (the last scene's voices have faded out by
+  // then), the songs nothing plays or holds any more go: a song is over a
+  // megabyte, and one played again is rendered again (tens of milliseconds, on a
+  // worker thread).
+  const uint64_t switches = engine_->scenes().switchCount();
+  if (switches != switchesSeen_) {
+    switchesSeen_ = switches;
+    songSweepAt_ = now + kSongSweepDelay;
+  }
+  if (songSweepAt_ >= 0 && now >= songSweepAt_) {
+    songSweepAt_ = -1;
+    engine_->service<Assets>().dropUnused<AudioClip>([](const AudioClip& c) { return c.lazy(); });
+  }
 }
 
 float AudioListener::volume() {

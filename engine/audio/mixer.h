@@ -120,6 +120,10 @@ class Mixer {
   uint32_t device_ = 0;
   bool ownsSubsystem_ = false;
   double lastRealTime_ = 0;
+  // Songs nothing holds go this long after a scene change (see update()).
+  static constexpr double kSongSweepDelay = 1.0;
+  uint64_t switchesSeen_ = 0;
+  double songSweepAt_ = -1;
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
   float listenerVolume_ = 1.0f;

@@ -289,5 +289,29 @@ TEST(MixerSilent, FrameHookRunsVoicesInRealTimeWithoutRenderingMusic) {
   EXPECT_FALSE(music->ready());
 }
 
+// A second after a scene change the songs nothing holds any more go (the menu's
+// song during a race); one still held, and short clips, stay. A song asked for
+// again is made again and plays the same.
+TEST_F(MixerTest, SongsNothingHoldsGoAfterASceneChange) {
+  auto song = clip("music1");
+  auto held = clip("race_music");
+  std::weak_ptr<AudioClip> songLeft = song, shortLeft = clip("click");
+  const std::vector<float> before = song->samples();
+  VoiceId v = mixer.play(song, VoiceSettings{.loop = true});
+  render(mixer, 0.05);
+  mixer.stop(v);
+  render(mixer, 0.05);
+  song.reset();
+  eng->scenes().loadFromText(R"({"name": "Next", "objects": []})", "Next");
+  eng.run(0.5);
+  EXPECT_FALSE(songLeft.expired());  // not yet: the last scene's voices may still fade
+  eng.run(1.0);
+  EXPECT_TRUE(songLeft.expired());
+  EXPECT_FALSE(shortLeft.expired());
+  EXPECT_NE(Assets::get().find<AudioClip>("race_music"), nullptr);
+  EXPECT_EQ(Assets::get().find<AudioClip>("race_music"), held);
+  EXPECT_EQ(clip("music1")->samples(), before);
+}
+
 }  // namespace
 }  // namespace sd
