@@ -140,6 +140,14 @@ TEST(Window, AViewStandingAgainAfterItsPicturesWentShowsTheStraightDrawing) {
     size_t red = 0;
     for (size_t i = 0; i < kept.size(); i += 4) red += kept[i] > 150 && kept[i + 1] < 80;
     EXPECT_GT(red, 100u) << "the box shows";
+    // A scene change lets the pictures go and keeps the programs that lay them:
+    // the view standing afterwards shows exactly the straight drawing again.
+    frame.releasePictures();
+    draw();
+    const std::vector<uint8_t> again = draw();
+    differ = 0;
+    for (size_t i = 0; i < again.size(); ++i) differ += i % 4 != 3 && again[i] != straight[i];
+    EXPECT_EQ(differ, 0u);
     frame.destroy();
     ui.shutdown();
     renderer.shutdown();

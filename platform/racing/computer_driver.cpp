@@ -164,9 +164,10 @@ VehicleControls ComputerDriver::step(float dt, const DriverCar& me, const TrackP
   float nudge = 0;                           // m too close to a car alongside (signed: the way out)
   bool urgent = false;
   const float myLat = place.lateral;
-  // How fast this car moves across the road (m/s, rightwards).
-  const glm::vec3 roadRight = centre_.ahead(place, 0, 1) - centre_.ahead(place, 0, 0);
-  const float across = v * glm::dot(glm::vec3(me.forward.x, 0, me.forward.z), roadRight);
+  // How fast this car moves across the road (m/s, rightwards); worked out only
+  // when a car alongside needs it.
+  float across = 0;
+  bool acrossKnown = false;
   for (const NearbyCar& o : others) {  // a handful of cars: bounded by the field
     float ahead = o.along - place.along;
     if (ahead < -len * 0.5f) ahead += len;
@@ -179,6 +180,11 @@ VehicleControls ComputerDriver::step(float dt, const DriverCar& me, const TrackP
       // (a line through a bend sweeps across at several m/s); with no road left
       // there, drop back behind it if this car is the one further back.
       const bool onMyRight = side >= 0;
+      if (!acrossKnown) {
+        const glm::vec3 roadRight = centre_.ahead(place, 0, 1) - centre_.ahead(place, 0, 0);
+        across = v * glm::dot(glm::vec3(me.forward.x, 0, me.forward.z), roadRight);
+        acrossKnown = true;
+      }
       const float soon = myLat + across * kSideLook;
       const float keep = o.lateral + (onMyRight ? -kSideBySide : kSideBySide);
       const float into = onMyRight ? std::max(myLat, soon) - keep : keep - std::min(myLat, soon);
@@ -193,8 +199,9 @@ VehicleControls ComputerDriver::step(float dt, const DriverCar& me, const TrackP
     }
     // Ahead: in the way if it is near where this car is now or where it is
     // heading to by the time it gets there.
-    const float then = meant(o.along) - avoid_;
-    const float nearest = std::min(std::abs(side), std::abs(o.lateral - meant(o.along)));
+    const float there = meant(o.along);
+    const float then = there - avoid_;
+    const float nearest = std::min(std::abs(side), std::abs(o.lateral - there));
     if (nearest > kInTheWay) continue;
     if (o.speed >= v - 0.5f && ahead > 8) continue;  // pulling away: no need
     // Pass on the side this car is on already when there is road for it there,
