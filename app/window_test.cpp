@@ -49,6 +49,22 @@ extern "C" void* LLVMAddFunction(void* module, const char* name, void* type) {
 namespace sd {
 namespace {
 
+// A hidden window of the given size with a GL context, on the offscreen video
+// driver unless the environment chose one.
+bool openHidden(GlContext& ctx, int width, int height, std::string* err) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *err = SDL_GetError();
+    return false;
+  }
+  GlContextOptions co;
+  co.width = width;
+  co.height = height;
+  co.hidden = true;
+  co.vsync = false;
+  return ctx.create(co, err);
+}
+
 struct ShotCase {
   const char* name;
   bool paused;
@@ -89,17 +105,10 @@ TEST(Window, AScreenshotRunEndsInRealTimeEvenWhenGameTimeStandsStill) {
 // The pictures kept while a view stands are let go after a while of a moving view;
 // a view that stands again must show what drawing it straight shows.
 TEST(Window, AViewStandingAgainAfterItsPicturesWentShowsTheStraightDrawing) {
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   constexpr int W = 160, H = 120;
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
   GlContext ctx;
-  GlContextOptions co;
-  co.width = W;
-  co.height = H;
-  co.hidden = true;
-  co.vsync = false;
   std::string err;
-  ASSERT_TRUE(ctx.create(co, &err)) << err;
+  ASSERT_TRUE(openHidden(ctx, W, H, &err)) << err;
   {
     testing::TestEngine e;
     e->setScreenSize(W, H);
@@ -161,17 +170,10 @@ TEST(Window, AViewStandingAgainAfterItsPicturesWentShowsTheStraightDrawing) {
 // driver generate no code (on a software rasteriser that is tens of
 // milliseconds a time, a visible hitch).
 TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   constexpr int W = 160, H = 120;
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
   GlContext ctx;
-  GlContextOptions co;
-  co.width = W;
-  co.height = H;
-  co.hidden = true;
-  co.vsync = false;
   std::string err;
-  ASSERT_TRUE(ctx.create(co, &err)) << err;
+  ASSERT_TRUE(openHidden(ctx, W, H, &err)) << err;
   {
     testing::TestEngine e;
     e->setScreenSize(W, H);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,9 @@ void measureFrames(benchmark::State& state, testing::TestEngine& e, Renderer& r,
   state.counters["triangles"] = r.stats().triangles;
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+// Opens the offscreen target, builds the scene with `setup`, then measures its
+// frames drawn at `scale` of the target's size.
+void measureScene(benchmark::State& state, const std::function<void(testing::TestEngine&)>& setup, float scale = 1) {
   Offscreen out;
   std::string err;
   if (!out.open(err)) {
@@ -143,40 +146,37 @@ void BM_RenderFrame(benchmark::State& state) {
     return;
   }
   testing::TestEngine e;
-  buildScene(e->world());
-  e.frames(1);
+  setup(e);
   Renderer r;
   if (!r.init({}, &err)) {
     state.SkipWithError(err.c_str());
     return;
   }
+  r.setRenderScale(scale);
   measureFrames(state, e, r, out);
   r.shutdown();
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+  measureScene(state, [](testing::TestEngine& e) {
+    buildScene(e->world());
+    e.frames(1);
+  });
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The first level, eight seconds in, the autopilot driving on: road, ocean, sky,
 // the car and the pickups' sparkles, as a player sees it (without the HUD).
 void BM_RenderRunnerLevel(benchmark::State& state) {
-  Offscreen out;
-  std::string err;
-  if (!out.open(err)) {
-    state.SkipWithError(err.c_str());
-    return;
-  }
-  testing::TestEngine e;
-  MainMenuSelection::levelIndex = 0;
-  e->scenes().loadNow("RunnerScene");
-  Autopilot::enable(*e);
-  e.run(8.0);
-  Renderer r;
-  if (!r.init({}, &err)) {
-    state.SkipWithError(err.c_str());
-    return;
-  }
-  r.setRenderScale(static_cast<float>(state.range(0)) / 100.0f);
-  measureFrames(state, e, r, out);
-  r.shutdown();
+  measureScene(
+      state,
+      [](testing::TestEngine& e) {
+        MainMenuSelection::levelIndex = 0;
+        e->scenes().loadNow("RunnerScene");
+        Autopilot::enable(*e);
+        e.run(8.0);
+      },
+      static_cast<float>(state.range(0)) / 100.0f);
 }
 BENCHMARK(BM_RenderRunnerLevel)->ArgName("scale_percent")->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->Iterations(240);
 
@@ -184,27 +184,15 @@ BENCHMARK(BM_RenderRunnerLevel)->ArgName("scale_percent")->Arg(100)->Arg(75)->Un
 // road ahead), the autopilot driving: road, barriers, scenery, seven rivals and
 // the minimap, without the HUD.
 void BM_RenderRace(benchmark::State& state) {
-  Offscreen out;
-  std::string err;
-  if (!out.open(err)) {
-    state.SkipWithError(err.c_str());
-    return;
-  }
-  testing::TestEngine e;
-  PlayerSelectionFields::selectedPlayerIndex = 0;
-  e->store().setInt("TrackIndex", 0);
-  e->store().setString("RaceType", "Circuit");
-  e->store().setInt(kRaceOpponentsKey, 7);
-  e->service<RaceOptions>().autopilot = true;
-  e->scenes().loadNow("MultiplayerScene");
-  e.run(12.0);
-  Renderer r;
-  if (!r.init({}, &err)) {
-    state.SkipWithError(err.c_str());
-    return;
-  }
-  measureFrames(state, e, r, out);
-  r.shutdown();
+  measureScene(state, [](testing::TestEngine& e) {
+    PlayerSelectionFields::selectedPlayerIndex = 0;
+    e->store().setInt("TrackIndex", 0);
+    e->store().setString("RaceType", "Circuit");
+    e->store().setInt(kRaceOpponentsKey, 7);
+    e->service<RaceOptions>().autopilot = true;
+    e->scenes().loadNow("MultiplayerScene");
+    e.run(12.0);
+  });
 }
 BENCHMARK(BM_RenderRace)->Unit(benchmark::kMillisecond)->Iterations(240);
 
