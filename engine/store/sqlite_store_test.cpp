@@ -144,25 +144,35 @@ TEST_F(SqliteStoreTest, SigkillLosesNoAcknowledgedWrite) {
 // Purchases write the new balance and the item together: a kill at any moment
 // leaves a store where the coins spent match the items owned exactly.
 TEST_F(SqliteStoreTest, AKillNeverSplitsAPurchase) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    close(fds[0]);
     auto s = SqliteStore::open(file, nullptr);
     if (!s) _exit(2);
     s->setInt("Coins", 100000);
-    for (int32_t i = 0; i < 100000; ++i)
+    for (int32_t i = 0; i < 100000; ++i) {
       s->setMany({{"Coins", 100000 - (i + 1)}, {"Item" + std::to_string(i), int32_t{1}}});
+      if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
+    }
     _exit(0);
   }
-  usleep(150 * 1000);
+  close(fds[1]);
+  // Killed once it has made a few hundred purchases (however slow the machine),
+  // wherever it is in the next one.
+  int32_t acked = -1, v = 0;
+  while (acked < 300 && read(fds[0], &v, sizeof v) == sizeof v) acked = v;
   kill(child, SIGKILL);
+  close(fds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with " << WEXITSTATUS(status);
   auto s = open();
   int owned = 0;
   for (const StoreEntry& e : s->entries()) owned += e.key.rfind("Item", 0) == 0;
-  ASSERT_GT(owned, 0);
+  EXPECT_GT(owned, acked);
   EXPECT_EQ(s->getInt("Coins"), 100000 - owned);
 }
 
