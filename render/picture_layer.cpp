@@ -1,6 +1,7 @@
 #include "render/picture_layer.h"
 
 #include "render/gl.h"
+#include "render/gl_texture.h"
 #include "render/shader.h"
 
 namespace sd {
@@ -87,14 +88,7 @@ void PictureLayer::warmUp(uint32_t output, int width, int height, const std::fun
   if (!make(w, h, fresh, nullptr)) return;
   const bool over = makeOver();
   // What is laid under the picture: the 3D view's kept picture (linear, clamped).
-  GLuint under = 0;
-  glGenTextures(1, &under);
-  glBindTexture(GL_TEXTURE_2D, under);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const GLuint under = newPictureTexture(w, h, GL_LINEAR);
   // Part of the picture cleared (a rasteriser draws that too).
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glEnable(GL_SCISSOR_TEST);
@@ -163,13 +157,7 @@ bool PictureLayer::make(int width, int height, bool& fresh, std::string* error) 
     if (color_) glDeleteTextures(1, &color_);
     w_ = width;
     h_ = height;
-    glGenTextures(1, &color_);
-    glBindTexture(GL_TEXTURE_2D, color_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    color_ = newPictureTexture(width, height, GL_NEAREST);
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
