@@ -36,5 +36,9 @@ bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out);
 // `spans` hide at least nine tenths of what lies under (see UiSpan::cover), each
 // with the index of the span that hides it.
 std::vector<Cover> uiCover(const std::vector<UiSpan>& spans);
+// True when one widget of `spans` (of the last rendered draw data) is an opaque
+// fill over every pixel of the framebuffer, unclipped (a full-screen advert):
+// nothing drawn before it shows.
+bool uiHidesWindow(const std::vector<UiSpan>& spans);
 
 }  // namespace sd

@@ -135,6 +135,7 @@ struct UiRenderer::Impl {
   std::vector<std::string> overlay;
   std::vector<UiSpan> spans;
   float cover[4] = {0, 0, 0, 0};  // of the image being drawn (see UiSpan)
+  bool coverOpaque = false;
   float k = 1;                    // engine screen pixels to ImGui display units
 
   void loadFonts();
@@ -310,6 +311,7 @@ void UiRenderer::Impl::drawImage(ImDrawList* dl, const Image& img, const UiNode&
     cover[1] = std::min(a.y, b.y) + inset;
     cover[2] = std::max(a.x, b.x) - inset;
     cover[3] = std::max(a.y, b.y) - inset;
+    coverOpaque = (toCol(c) >> IM_COL32_A_SHIFT & 0xFF) == 0xFF;
   }
 }
 
@@ -539,10 +541,12 @@ bool UiRenderer::build(Engine& engine) {
   auto span = [&](uint64_t key, auto&& drawIt) {
     UiSpan s{key, dl->VtxBuffer.Size, 0, dl->IdxBuffer.Size, 0};
     std::fill(std::begin(m.cover), std::end(m.cover), 0.0f);
+    m.coverOpaque = false;
     drawIt();
     s.vtx1 = dl->VtxBuffer.Size;
     s.idx1 = dl->IdxBuffer.Size;
     std::copy(std::begin(m.cover), std::end(m.cover), std::begin(s.cover));
+    s.opaque = m.coverOpaque;
     m.spans.push_back(s);
   };
   for (const UiNode& n : layout.nodes)
