@@ -142,7 +142,7 @@ void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
   part.VtxBuffer.Size = part.VtxBuffer.Capacity = 0;
 }
 
-std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
+std::vector<Cover> uiCover(const std::vector<UiSpan>& spans, float opacity) {
   std::vector<Cover> out;
   if (!ImGui::GetCurrentContext()) return out;
   ImDrawData* dd = ImGui::GetDrawData();
@@ -151,7 +151,7 @@ std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
   const float fbh = dd->DisplaySize.y * s.y;
   for (size_t i = 0; i < spans.size(); ++i) {
     const UiSpan& sp = spans[i];
-    if (sp.cover[0] >= sp.cover[2] || sp.cover[1] >= sp.cover[3]) continue;
+    if (sp.coverAlpha < opacity || sp.cover[0] >= sp.cover[2] || sp.cover[1] >= sp.cover[3]) continue;
     // Inward to whole pixels: only what is covered all over.
     const PixelRect r{static_cast<int>(std::ceil((sp.cover[0] - dd->DisplayPos.x) * s.x)),
                       static_cast<int>(std::ceil(fbh - (sp.cover[3] - dd->DisplayPos.y) * s.y)),
