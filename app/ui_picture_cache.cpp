@@ -93,8 +93,9 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   ui.newFrame(engine);
   const bool piecesKnown = ui.build(engine) && uiPieces(ui.spans(), pieces_);
   const PixelRect all{0, 0, w, h};
-  // What changes under a nearly opaque panel (the 3D view, the widgets drawn
-  // before the panel) shows only faintly: it is drawn with every eighth frame.
+  // What changes in the 3D view under a nearly opaque panel shows only faintly:
+  // it is drawn with every eighth frame (and so are the widgets behind a
+  // pop-up's dark layer, below).
   // Under the daily calendar (92 % opaque) that keeps the turntable behind it
   // within 8 levels of 255 of a whole drawing, for an eighth of its cost.
   const bool hiddenDue = ++hiddenTick_ % kHiddenEvery == 0;
@@ -111,10 +112,13 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   }
   // Bring the UI's picture up to date where it changed.
   const bool uiWhole = freshUi || !uiLayerShows_ || !piecesKnown;
-  // The pieces the UI picture will show: a widget under a panel that waits
-  // keeps its old entry, so that the next frame finds its change again.
+  // The pieces the UI picture will show: a widget that changes behind a panel
+  // or the dark layer of a pop-up (the menu's pulsing buttons behind the daily
+  // calendar) keeps its old entry, so that it is drawn with every eighth frame,
+  // like the 3D view under a panel, and the next frame finds its change again.
   shownPieces_ = pieces_;
-  if (!uiWhole) holdUnderCovers(uiLayerPieces_, shownPieces_, covers_);
+  if (!uiWhole && piecesKnown && !hiddenDue)
+    holdUnderCovers(uiLayerPieces_, shownPieces_, uiCover(ui.spans(), kDimmed));
   const Damage uiChanged = uiWhole ? Damage(all) : changedArea(uiLayerPieces_, shownPieces_, all);
   glClearColor(0, 0, 0, 0);
   if (uiWhole) {
