@@ -142,7 +142,7 @@ void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
   part.VtxBuffer.Size = part.VtxBuffer.Capacity = 0;
 }
 
-std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
+std::vector<Cover> uiCover(const std::vector<UiSpan>& spans, float opacity) {
   std::vector<Cover> out;
   if (!ImGui::GetCurrentContext()) return out;
   ImDrawData* dd = ImGui::GetDrawData();
@@ -151,7 +151,7 @@ std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
   const float fbh = dd->DisplaySize.y * s.y;
   for (size_t i = 0; i < spans.size(); ++i) {
     const UiSpan& sp = spans[i];
-    if (sp.cover[0] >= sp.cover[2] || sp.cover[1] >= sp.cover[3]) continue;
+    if (sp.coverAlpha < opacity || sp.cover[0] >= sp.cover[2] || sp.cover[1] >= sp.cover[3]) continue;
     // Inward to whole pixels: only what is covered all over.
     const PixelRect r{static_cast<int>(std::ceil((sp.cover[0] - dd->DisplayPos.x) * s.x)),
                       static_cast<int>(std::ceil(fbh - (sp.cover[3] - dd->DisplayPos.y) * s.y)),
@@ -160,6 +160,35 @@ std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
     if (r.area() >= 64 * 64) out.push_back({i, r});
   }
   return out;
+}
+
+bool uiHidesWindow(const std::vector<UiSpan>& spans) {
+  if (!ImGui::GetCurrentContext()) return false;
+  ImDrawData* dd = ImGui::GetDrawData();
+  if (!dd || !dd->Valid) return false;
+  const ImVec2 s = dd->FramebufferScale;
+  const PixelRect all{0, 0, static_cast<int>(std::lround(dd->DisplaySize.x * s.x)),
+                      static_cast<int>(std::lround(dd->DisplaySize.y * s.y))};
+  if (all.area() <= 0) return false;
+  // Opaque: the fill's alpha is 255 once made a byte of the vertex colour.
+  const std::vector<Cover> covers = uiCover(spans, 254.5f / 255.0f);
+  const ImVector<ImDrawCmd>& cmds = ImGui::GetBackgroundDrawList()->CmdBuffer;
+  const ImVec2 lo = dd->DisplayPos;
+  const ImVec2 hi(dd->DisplayPos.x + dd->DisplaySize.x, dd->DisplayPos.y + dd->DisplaySize.y);
+  for (const Cover& c : covers) {
+    const UiSpan& sp = spans[c.by];
+    if (c.rect.x0 > 0 || c.rect.y0 > 0 || c.rect.x1 < all.x1 || c.rect.y1 < all.y1) continue;
+    // Drawn whole: every command it falls in clips nothing of the screen.
+    bool clipped = false;
+    for (const ImDrawCmd& dc : cmds) {
+      const int from = static_cast<int>(dc.IdxOffset), to = from + static_cast<int>(dc.ElemCount);
+      if (to <= sp.idx0 || from >= sp.idx1) continue;
+      clipped = clipped || dc.ClipRect.x > lo.x || dc.ClipRect.y > lo.y || dc.ClipRect.z < hi.x ||
+                dc.ClipRect.w < hi.y;
+    }
+    if (!clipped) return true;
+  }
+  return false;
 }
 
 bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out) {
