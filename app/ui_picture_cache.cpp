@@ -33,6 +33,41 @@ void UiPictureCache::releasePictures() {
   still_ = 0;
   windowShows_ = compositeShows_ = uiLayerShows_ = false;
   firstFrame_ = true;
+  coveredShown_ = false;
+}
+
+bool UiPictureCache::drawCovered(Engine& engine, Renderer& renderer, UiRenderer& ui, int w, int h,
+                                 bool mayHold) {
+  ui.newFrame(engine);
+  const bool built = ui.build(engine);
+  const uint64_t print = built ? uiDrawFingerprint() : 0;
+  covered_ = built && uiHidesWindow(ui.spans());
+  still_ = 0;
+  area_ = uiDrawArea();
+  pictured_ = 0;
+  keptFrames_ = 0;
+  windowShows_ = compositeShows_ = uiLayerShows_ = false;
+  if (covered_) {
+    // Nothing of the 3D view shows: its kept picture and the UI's buy nothing now.
+    renderer.dropKeptPicture();
+    picture_.release();
+    uiLayer_.release();
+    composite_.release();
+    const bool same = mayHold && coveredShown_ && print != 0 && print == lastPrint_;
+    lastPrint_ = print;
+    if (same) return false;  // the window already shows this frame
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    redrawUi();
+    coveredShown_ = true;
+    return true;
+  }
+  // The panel went: the whole view again, under the UI built above.
+  coveredShown_ = false;
+  lastPrint_ = print;
+  renderer.render(engine, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  redrawUi();
+  return true;
 }
 
 void UiPictureCache::warmUp(Engine& engine, UiRenderer* ui, uint32_t output, int width, int height, bool window,
@@ -168,6 +203,11 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
   // A scene's first frame is drawn as a kept view straight away when it can be:
   // the second one, on a menu whose camera stands, then draws only what moved
   // instead of the whole view again.
+  if (covered_ && overlay.empty()) {
+    firstFrame_ = false;
+    return drawCovered(engine, renderer, *ui, w, h, mayHold);
+  }
+  coveredShown_ = false;
   const bool first = firstFrame_;
   firstFrame_ = false;
   if (overlay.empty() && retryKeptIn_ <= 0 &&
@@ -175,6 +215,7 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
     bool held = false;
     framesMoving_ = 0;
     if (drawOverStill(engine, renderer, *ui, w, h, mayHold, showRegions, held)) {
+      covered_ = uiHidesWindow(ui->spans());
       pictured_ = 0;
       still_ = 0;
       // Most of the view changed again (a still camera on a busy scene): drawing
@@ -240,6 +281,7 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
   still_ = print != 0 && print == lastPrint_ ? still_ + 1 : 0;
   lastPrint_ = print;
   area_ = uiDrawArea();
+  covered_ = overlay.empty() && uiHidesWindow(ui->spans());
   return drawn;
 }
 

@@ -24,6 +24,10 @@
 // the 3D view changed, nothing is drawn and the window keeps showing the last
 // frame.
 //
+// While an opaque panel covers the whole window (a full-screen advert), the 3D
+// view is not drawn at all and no picture is kept: only the UI is drawn, when it
+// changed. The frame after the panel goes draws the 3D view whole again.
+//
 // Needs a current GL 3.3 core context; the UI renderer may be absent (3D only).
 #pragma once
 
@@ -59,6 +63,9 @@ class UiPictureCache {
   // Frees the pictures (the window's size each) and forgets what they showed,
   // keeping the programs that lay them (a scene's preparation: made again when needed).
   void releasePictures();
+  // True while any picture of the window's size is held (the renderer's kept 3D
+  // view aside: Renderer::keepsPicture).
+  bool holdsPictures() const { return !picture_.empty() || !uiLayer_.empty() || !composite_.empty(); }
   // Makes the programs that lay the pictures, if not made yet: before the
   // renderer's own compiles, so that the shader compiler's built-ins are not
   // loaded again after the renderer let them go.
@@ -80,6 +87,10 @@ class UiPictureCache {
   // the window already shows it), false when it could not be kept.
   bool drawOverStill(Engine& engine, Renderer& renderer, UiRenderer& ui, int width, int height,
                      bool mayHold, bool showRegions, bool& held);
+  // The frame after one whose UI hid the whole window: the UI is built first and,
+  // if it still hides everything, drawn alone (the pictures go); else drawn over
+  // the 3D view drawn whole. False when nothing was drawn (`mayHold`, unchanged).
+  bool drawCovered(Engine& engine, Renderer& renderer, UiRenderer& ui, int width, int height, bool mayHold);
 
   PictureLayer picture_, probe_;
   // Over a standing view: the UI's own picture (premultiplied, see PictureLayer)
@@ -97,6 +108,8 @@ class UiPictureCache {
   bool uiLayerShows_ = false, windowShows_ = false, compositeShows_ = false;
   int shownW_ = 0, shownH_ = 0;
   bool firstFrame_ = true;  // nothing drawn since destroy(): a menu's first frame starts its kept view
+  bool covered_ = false;       // the last UI built hid the whole window
+  bool coveredShown_ = false;  // the window shows a frame drawn covered, `lastPrint_` its UI
   int keptFrames_ = 0, retryKeptIn_ = 0;  // frames drawn over a standing view; frames before trying again
   int framesMoving_ = 0;                  // frames drawn since the last one over a standing view
   static constexpr int kReleaseAfter = 120;

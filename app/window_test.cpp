@@ -249,6 +249,105 @@ TEST(Window, AWidgetBehindAPopUpsDarkLayerIsDrawnLessOften) {
   ctx.destroy();
 }
 
+// A full-screen advert hides the 3D view: while an opaque panel covers the whole
+// window nothing of the view is drawn or kept in pictures (each the window's
+// size), and the window still shows what drawing everything would; the frame
+// after the panel goes is the whole view again. A panel that lets a little
+// through keeps the view drawn under it.
+TEST(Window, NothingIsKeptUnderAnOpaqueFullScreenPanelAndTheViewComesBackWhole) {
+  constexpr int W = 160, H = 120;
+  GlContext ctx;
+  std::string err;
+  ASSERT_TRUE(openHidden(ctx, W, H, &err)) << err;
+  struct Case {
+    const char* name;
+    float alpha;
+    bool hides;
+    int levels;  // how far a channel may be from drawing everything straight
+  };
+  for (const Case& c : {Case{"opaque", 1.0f, true, 0}, Case{"lets a tenth through", 0.92f, false, 2}}) {
+    SCOPED_TRACE(c.name);
+    testing::TestEngine e;
+    e->setScreenSize(W, H);
+    e->world().create("Settings").addComponent<RenderSettings>().fog = false;
+    e->world().create("Camera").addComponent<Camera>();
+    auto& box = e->world().create("Box").addComponent<MeshRenderer>();
+    box.setMesh("box");
+    box.materials = {Assets::get().find<Material>("unlit_red")};
+    box.transform().setPosition({0, 0, 4});
+    auto& canvas = e->world().create("Canvas");
+    canvas.addComponent<Canvas>();
+    GameObject& advert = e->world().create("Advert", &canvas);
+    auto& rt = advert.addComponent<RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    rt.sizeDelta = {0, 0};
+    advert.addComponent<Image>().color = {0.05f, 0.05f, 0.1f, c.alpha};
+    auto& label = e->world().create("Close", &advert);
+    auto& lrt = label.addComponent<RectTransform>();
+    lrt.anchorMin = lrt.anchorMax = lrt.pivot = {0, 0};
+    lrt.anchoredPosition = {10, 10};
+    lrt.sizeDelta = {60, 30};
+    Text& closeIn = label.addComponent<Text>();
+    closeIn.text = "3";
+    advert.setActive(false);
+
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init({}, &err)) << err;
+    UiRenderer ui;
+    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
+    ui.finishFonts();
+    renderer.prepare(e->world());
+    UiPictureCache frame;
+    auto draw = [&] {
+      frame.draw(*e, renderer, &ui, W, H, true, "");
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return readPixels(W, H);
+    };
+    // Everything drawn straight into the window, for comparison (its kept picture
+    // dropped first, so that the renderer does not draw offscreen and copy).
+    auto whole = [&] {
+      renderer.dropKeptPicture();
+      renderer.render(*e, W, H);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      ui.newFrame(*e);
+      ui.draw(*e);
+      return readPixels(W, H);
+    };
+    // Channels further apart than the case allows: laying the UI's kept picture
+    // over the view rounds a level here and there; nothing else may differ.
+    auto differ = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+      size_t n = 0;
+      for (size_t i = 0; i < a.size(); ++i) n += i % 4 != 3 && std::abs(a[i] - b[i]) > c.levels;
+      return n;
+    };
+    draw();
+    draw();
+    draw();
+    EXPECT_TRUE(renderer.keepsPicture()) << "a standing view is kept";
+
+    advert.setActive(true);
+    for (int i = 0; i < 4; ++i) draw();
+    closeIn.text = "2";  // the advert counts down
+    const std::vector<uint8_t> covered = draw();
+    EXPECT_EQ(renderer.keepsPicture() || frame.holdsPictures(), !c.hides);
+    EXPECT_EQ(differ(covered, whole()), 0u);
+
+    advert.setActive(false);
+    box.transform().setPosition({0.5f, 0, 4});  // the race moved on meanwhile
+    const std::vector<uint8_t> after = draw();
+    const std::vector<uint8_t> expected = whole();
+    EXPECT_EQ(differ(after, expected), 0u);
+    size_t red = 0;
+    for (size_t i = 0; i < after.size(); i += 4) red += after[i] > 150 && after[i + 1] < 80;
+    EXPECT_GT(red, 100u) << "the box shows";
+    frame.destroy();
+    ui.shutdown();
+    renderer.shutdown();
+  }
+  ctx.destroy();
+}
+
 // What a scene draws is readied while it is prepared and in the idle moments
 // after its first frames: its first frames, a kept view brought up to date, the
 // view drawn straight while the camera moves, and a panel shown later make the

@@ -2174,6 +2174,8 @@ void Renderer::dropKeptPicture() {
   d.straightFrames = 0;
 }
 
+bool Renderer::keepsPicture() const { return impl_->scene.fbo != 0; }
+
 uint32_t Renderer::keptFramebuffer() const {
   return impl_->keptBase ? impl_->scene.fbo : 0;
 }

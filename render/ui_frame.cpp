@@ -193,6 +193,35 @@ std::vector<Cover> uiCover(const std::vector<UiSpan>& spans, float opacity) {
   return out;
 }
 
+bool uiHidesWindow(const std::vector<UiSpan>& spans) {
+  if (!ImGui::GetCurrentContext()) return false;
+  ImDrawData* dd = ImGui::GetDrawData();
+  if (!dd || !dd->Valid) return false;
+  const ImVec2 s = dd->FramebufferScale;
+  const PixelRect all{0, 0, static_cast<int>(std::lround(dd->DisplaySize.x * s.x)),
+                      static_cast<int>(std::lround(dd->DisplaySize.y * s.y))};
+  if (all.area() <= 0) return false;
+  // Opaque: the fill's alpha is 255 once made a byte of the vertex colour.
+  const std::vector<Cover> covers = uiCover(spans, 254.5f / 255.0f);
+  const ImVector<ImDrawCmd>& cmds = ImGui::GetBackgroundDrawList()->CmdBuffer;
+  const ImVec2 lo = dd->DisplayPos;
+  const ImVec2 hi(dd->DisplayPos.x + dd->DisplaySize.x, dd->DisplayPos.y + dd->DisplaySize.y);
+  for (const Cover& c : covers) {
+    const UiSpan& sp = spans[c.by];
+    if (c.rect.x0 > 0 || c.rect.y0 > 0 || c.rect.x1 < all.x1 || c.rect.y1 < all.y1) continue;
+    // Drawn whole: every command it falls in clips nothing of the screen.
+    bool clipped = false;
+    for (const ImDrawCmd& dc : cmds) {
+      const int from = static_cast<int>(dc.IdxOffset), to = from + static_cast<int>(dc.ElemCount);
+      if (to <= sp.idx0 || from >= sp.idx1) continue;
+      clipped = clipped || dc.ClipRect.x > lo.x || dc.ClipRect.y > lo.y || dc.ClipRect.z < hi.x ||
+                dc.ClipRect.w < hi.y;
+    }
+    if (!clipped) return true;
+  }
+  return false;
+}
+
 bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out) {
   out.clear();
   if (!ImGui::GetCurrentContext()) return false;
