@@ -94,11 +94,13 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   const bool piecesKnown = ui.build(engine) && uiPieces(ui.spans(), pieces_);
   const PixelRect all{0, 0, w, h};
   // What changes in the 3D view under a nearly opaque panel shows only faintly:
-  // it is drawn with every eighth frame (and so are the widgets behind a
-  // pop-up's dark layer, below).
-  // Under the daily calendar (92 % opaque) that keeps the turntable behind it
-  // within 8 levels of 255 of a whole drawing, for an eighth of its cost.
-  const bool hiddenDue = ++hiddenTick_ % kHiddenEvery == 0;
+  // it is drawn with every sixteenth frame. Under the daily calendar (92 %
+  // opaque) the turntable behind it turns on by 1.6 degrees each time, which
+  // shows as a few levels of 255 there. The widgets behind a pop-up's dark layer
+  // (below) are drawn with every eighth frame, half-way between those.
+  ++hiddenTick_;
+  const bool hiddenDue = hiddenTick_ % kHiddenViewEvery == 0;
+  const bool dimmedDue = hiddenTick_ % kDimmedEvery == kDimmedEvery / 2;
   covers_ = piecesKnown && !hiddenDue ? uiCover(ui.spans()) : std::vector<Cover>{};
   hidden_.clear();
   for (const Cover& c : covers_) hidden_.push_back(c.rect);
@@ -114,10 +116,10 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   const bool uiWhole = freshUi || !uiLayerShows_ || !piecesKnown;
   // The pieces the UI picture will show: a widget that changes behind a panel
   // or the dark layer of a pop-up (the menu's pulsing buttons behind the daily
-  // calendar) keeps its old entry, so that it is drawn with every eighth frame,
-  // like the 3D view under a panel, and the next frame finds its change again.
+  // calendar) keeps its old entry, so that it is drawn with every eighth frame
+  // only, and the next frame finds its change again.
   shownPieces_ = pieces_;
-  if (!uiWhole && piecesKnown && !hiddenDue)
+  if (!uiWhole && piecesKnown && !dimmedDue)
     holdUnderCovers(uiLayerPieces_, shownPieces_, uiCover(ui.spans(), kDimmed));
   const Damage uiChanged = uiWhole ? Damage(all) : changedArea(uiLayerPieces_, shownPieces_, all);
   glClearColor(0, 0, 0, 0);

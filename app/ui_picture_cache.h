@@ -4,9 +4,9 @@
 // While the camera, the sun and the settings stand (a menu, a pause), nothing
 // is drawn whole: the renderer keeps the 3D view and redraws only where objects
 // moved (Renderer::renderKept), the UI is compared widget by widget with its own kept
-// picture (damage.h) and redrawn there (the 3D view under a nearly opaque panel,
-// and the widgets behind a panel or a pop-up's dark layer, only with every
-// eighth frame), and in the rectangles holding every
+// picture (damage.h) and redrawn there (the 3D view under a nearly opaque panel
+// only with every sixteenth frame, the widgets behind a panel or a pop-up's dark
+// layer with every eighth), and in the rectangles holding every
 // change the UI picture is laid over the 3D picture straight into the window's
 // back buffer, which the window then shows without a swap (GlContext::
 // showRegions), so it keeps the whole frame for the next one. Where the window
@@ -100,9 +100,9 @@ class UiPictureCache {
   std::vector<DrawnPiece> pieces_, uiLayerPieces_, shownPieces_;
   std::vector<Cover> covers_;     // this frame's nearly opaque panels
   std::vector<PixelRect> hidden_;  // their rectangles
-  // Frames between drawings of the 3D view under a panel and of the widgets
-  // behind a layer at least `kDimmed` opaque.
-  static constexpr unsigned kHiddenEvery = 8;
+  // Frames between drawings of the 3D view under a nearly opaque panel, and of
+  // the widgets behind a layer at least `kDimmed` opaque.
+  static constexpr unsigned kHiddenViewEvery = 16, kDimmedEvery = 8;
   static constexpr float kDimmed = 0.5f;
   unsigned hiddenTick_ = 0;                     // frames drawn over a standing view
   bool uiLayerShows_ = false, windowShows_ = false, compositeShows_ = false;
