@@ -280,6 +280,12 @@ uniform vec3 uSunColor;
 uniform vec3 uSkyTint;  // the sky colour the surface reflects
 uniform vec3 uFogColor;
 uniform vec3 uFog;      // as in the lit program (linear, by the distance along the view axis)
+// When the water is drawn before the sky, over a view cleared to a colour no
+// brighter than the sky below the horizon in any channel: the horizon's colour
+// above that clear colour, and the dome's bottom minus its horizon colour. Both
+// zero when the sky under the water is drawn first.
+uniform vec3 uSkyLift;
+uniform vec3 uSkyDrop;
 out vec4 fragColor;
 void main() {
   // Waves are low: the interpolated normal is close enough to unit length.
@@ -305,7 +311,15 @@ void main() {
   c += uSunColor * (s128 * s32 * s16 * s4 * 1.2);
 #endif
   float f = clamp(uFog.x / gl_FragCoord.w + uFog.y, 0.0, uFog.z);
-  fragColor = vec4(c + (uFogColor - c) * f, min(uAlpha + fresnel * 0.5, 1.0));
+  float a = min(uAlpha + fresnel * 0.5, 1.0);
+  // What shows through where nothing stands under the water is the sky below the
+  // horizon, horizon + drop * sqrt(depression) as the dome shades it. Drawn
+  // before the sky, the water finds the clear colour there instead, so it adds
+  // the difference (never negative), weighted to come out right once blended
+  // (a >= 1/2 then).
+  float down = max(vView.y * inv, 0.0);
+  c += (uFogColor - c) * f;
+  fragColor = vec4(c + (uSkyLift + uSkyDrop * sqrt(down)) * ((1.0 - a) / a), a);
 }
 )";
 
