@@ -211,10 +211,12 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   auto prepareIfNew = [&] {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
+      // The last scene's kept pictures (made again when needed) and icons go
+      // first: the new scene's preparation is where memory peaks.
+      frame.releasePictures();
+      if (ui) ui->sceneChanged(engine.world());
       frame.readyPrograms();  // compiled with the renderer's, which lets the compiler go
       renderer.prepare(engine.world());
-      frame.releasePictures();  // the last scene's kept pictures; made again when needed
-      if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
       // What the first frames draw now: a standing view is kept in pictures, a
       // moving one drawn into the window; the other way, and the icons of panels
       // not shown yet, come in the idle moments before a player can press anything.
@@ -228,6 +230,11 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
         return true;
       });
       warmLater.push_back([&] { return !ui || !ui->uploadIconAhead(engine); });
+      // Last, the heap's holes the last scene and the warm-up left (a millisecond or two).
+      warmLater.push_back([] {
+        returnFreeHeap();
+        return true;
+      });
     }
   };
   prepareIfNew();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,18 @@
 
 namespace sd {
 namespace {
+
+// This process's resident anonymous memory (KB) from /proc; 0 where there is none.
+long residentAnonKb() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "RssAnon:", 8) == 0) kb = std::atol(line + 8);
+  std::fclose(f);
+  return kb;
+}
 
 constexpr int W = 160, H = 120;
 
@@ -254,9 +267,17 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   add("box", "ramp", {0, 0, 0}, glm::vec3(3));  // textured: variants no frame used yet
   renderer.prepare(e->world());
   const size_t prepared = mallinfo2().uordblks;
+  // Nor are the holes they leave in the heap still resident: asking for them
+  // again gives back little.
+  const long resident = residentAnonKb();
+  malloc_trim(0);
+  const long trimmed = residentAnonKb();
   glReleaseShaderCompiler();
   if (counted) {
     EXPECT_LT(prepared, mallinfo2().uordblks + (1u << 20)) << "the built-ins were still loaded after prepare";
+    if (resident > 0) {
+      EXPECT_LT(resident - trimmed, 2048) << "KB of free heap left resident by prepare";
+    }
   }
 }
 

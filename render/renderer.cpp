@@ -28,6 +28,7 @@
 #include "engine/gfx/water_surface.h"
 #include "engine/physics/collider.h"
 #include "render/damage.h"
+#include "render/driver_memory.h"
 #include "render/gl.h"
 #include "render/gl_texture.h"
 #include "render/mip_chain.h"
@@ -1760,6 +1761,7 @@ struct Renderer::Impl {
     if (anyWater)
       for (bool glint : {false, true}) waterProgram(glint);
     releaseCompiler();
+    returnFreeHeap();  // the built-ins' blocks, before the draws below peak
     const GpuMesh* fresh = meshFor(warmMesh);
     const GpuMesh* moved = meshFor(warmMeshMoved);
     if (!fresh || !moved) return;
