@@ -376,8 +376,50 @@ struct Renderer::Impl {
   const GpuMesh& waterGrid(int res) {
     res = waterCells(res);
     auto it = waterGrids.find(res);
-    if (it == waterGrids.end()) it = waterGrids.emplace(res, upload1(makePlane(res), false)).first;
+    if (it == waterGrids.end()) {
+      const Mesh plane = makePlane(res);
+      waterGridIndices[res] = plane.indices;
+      it = waterGrids.emplace(res, upload1(plane, false)).first;
+    }
     return it->second;
+  }
+  // Each grid's indices (two triangles a cell, row after row), and the cells of
+  // one in view this frame.
+  std::unordered_map<int, std::vector<uint32_t>> waterGridIndices;
+  std::vector<uint32_t> waterInView;
+  GLuint waterInViewEbo = 0;
+
+  // Binds the grid of `w` with only its cells in the view's frustum (most of an
+  // ocean's lie behind the eye or beyond the far plane, which the GL would clip
+  // one triangle at a time); returns the indices to draw.
+  GLsizei bindWaterInView(const GpuMesh& g, const WaterSurface& w, const glm::mat4& model, const View& v) {
+    const int res = waterCells(w.resolution);
+    const std::vector<uint32_t>& all = waterGridIndices[res];
+    const glm::vec2 cell = w.size / static_cast<float>(res);
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+    // A cell's sphere: half its diagonal, and the waves' height, in the world.
+    const float radius = (0.5f * glm::length(cell) + std::abs(w.waveHeight)) * scale;
+    waterInView.clear();
+    for (int z = 0; z < res; ++z)
+      for (int x = 0; x < res; ++x) {
+        const glm::vec3 c = glm::vec3(model * glm::vec4((static_cast<float>(x) + 0.5f) * cell.x - 0.5f * w.size.x, 0,
+                                                         (static_cast<float>(z) + 0.5f) * cell.y - 0.5f * w.size.y, 1));
+        if (!v.frustum.sees(c, radius)) continue;
+        const size_t at = static_cast<size_t>(z * res + x) * 6;
+        waterInView.insert(waterInView.end(), all.begin() + static_cast<std::ptrdiff_t>(at),
+                           all.begin() + static_cast<std::ptrdiff_t>(at + 6));
+      }
+    glBindVertexArray(g.vao);
+    if (waterInView.size() == all.size()) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    } else {
+      if (!waterInViewEbo) glGenBuffers(1, &waterInViewEbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, waterInViewEbo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(waterInView.size() * sizeof(uint32_t)),
+                   waterInView.data(), GL_STREAM_DRAW);
+    }
+    return static_cast<GLsizei>(waterInView.size());
   }
 
   GLuint makeTexture(int w, int h, const uint8_t* rgba) { return uploadTexture(MipChain(w, h, rgba)); }
@@ -1643,8 +1685,8 @@ struct Renderer::Impl {
       p.set("uAlpha", 1.0f - std::clamp(w->transparency, 0.0f, 1.0f));
       p.set("uSkyLift", beforeSky ? rs.horizon() - underWater(rs) : glm::vec3(0));
       p.set("uSkyDrop", beforeSky ? rs.bottom() - rs.horizon() : glm::vec3(0));
-      glBindVertexArray(g.vao);
-      draw(GL_TRIANGLES, static_cast<GLsizei>(g.subs[0].indexCount), GL_UNSIGNED_INT, nullptr, 1, false);
+      const GLsizei count = bindWaterInView(g, *w, model, v);
+      if (count > 0) draw(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, 1, false);
     }
   }
 
@@ -2080,6 +2122,9 @@ void Renderer::shutdown() {
   d.pendingTextures.clear();
   d.meshes.clear();
   d.waterGrids.clear();
+  d.waterGridIndices.clear();
+  if (d.waterInViewEbo) glDeleteBuffers(1, &d.waterInViewEbo);
+  d.waterInViewEbo = 0;
   d.textures.clear();
   d.targets.clear();
   d.warmMesh.reset();
