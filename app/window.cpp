@@ -139,6 +139,35 @@ int runWindowed(Engine& engine, const Options& o, std::function<bool()> loadScen
   return runWindowed(engine, w);
 }
 
+std::deque<std::function<bool()>> prepareScene(Engine& engine, Renderer& renderer, UiPictureCache& frame,
+                                               UiRenderer* ui, int w, int h, bool copiesWhole) {
+  frame.readyPrograms();  // compiled with the renderer's, which lets the compiler go
+  renderer.prepare(engine.world());
+  frame.releasePictures();  // the last scene's kept pictures; made again when needed
+  if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
+  // What the first frames draw now: a standing view is kept in pictures, a moving
+  // one drawn into the window. The UI into its pictures is readied either way: a
+  // level or race lays a big panel (pause, results, an advert) as a picture over
+  // its moving view, and a menu's standing view is laid so from the start.
+  // (Only a standing view's frame is put together offscreen and copied whole.)
+  const bool keptFirst = renderer.viewKeepable(engine, w, h);
+  frame.warmUp(engine, ui, 0, w, h, !keptFirst, true, copiesWhole && keptFirst);
+  releaseIdleDriverCode();
+  // A standing view's other way, the view and the UI drawn into the window, comes
+  // in the idle moments before a player can move it (Renderer::warmUpMore has
+  // nothing left for a scene drawn straight from the start); then the icons of
+  // panels not shown yet, which only upload.
+  std::deque<std::function<bool()>> later;
+  later.push_back([&renderer] { return !renderer.warmUpMore(); });
+  if (keptFirst)
+    later.push_back([&engine, &frame, ui, w, h] {
+      frame.warmUp(engine, ui, 0, w, h, true, false);
+      return true;
+    });
+  later.push_back([&engine, ui] { return !ui || !ui->uploadIconAhead(engine); });
+  return later;
+}
+
 int runWindowed(Engine& engine, const WindowOptions& o) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -211,23 +240,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   auto prepareIfNew = [&] {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
-      frame.readyPrograms();  // compiled with the renderer's, which lets the compiler go
-      renderer.prepare(engine.world());
-      frame.releasePictures();  // the last scene's kept pictures; made again when needed
-      if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
-      // What the first frames draw now: a standing view is kept in pictures, a
-      // moving one drawn into the window; the other way, and the icons of panels
-      // not shown yet, come in the idle moments before a player can press anything.
-      const bool keptFirst = renderer.viewKeepable(engine, w, h);
-      frame.warmUp(engine, ui, 0, w, h, !keptFirst, keptFirst, !ctx.canShowRegions());
-      releaseIdleDriverCode();
-      warmLater.clear();
-      warmLater.push_back([&] { return !renderer.warmUpMore(); });
-      warmLater.push_back([&, keptFirst] {
-        frame.warmUp(engine, ui, 0, w, h, keptFirst, !keptFirst);
-        return true;
-      });
-      warmLater.push_back([&] { return !ui || !ui->uploadIconAhead(engine); });
+      warmLater = prepareScene(engine, renderer, frame, ui, w, h, !ctx.canShowRegions());
     }
   };
   prepareIfNew();

@@ -2101,6 +2101,16 @@ void Renderer::prepare(World& world) {
   glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
+  // A view drawn straight from the start (a level, a race) is drawn offscreen and
+  // copied into the window once it stands (a held camera, a pause), and always
+  // when drawn at a lower resolution: the copy compiles code of its own the first
+  // time. Readied now, while the window's pixels are still to be drawn whole.
+  if (!keptFirst && like) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, like);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
+    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (d.renderScale < 0.999f) glBlitFramebuffer(0, 0, 1, 1, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
   if (d.warmLater.empty()) Impl::freeTarget(d.warmKept);
 }
