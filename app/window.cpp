@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -237,16 +238,23 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   // What a scene's preparation leaves for idle moments between its frames: each
   // step true once done.
   std::deque<std::function<bool()>> warmLater;
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  // When the load of the scene to show next began (the start of the frame that
+  // asked for it; the launch for the first scene), and how far the scene
+  // prepared last is from its first frame on screen.
+  double frameBegan = now();
+  double loadBegan = frameBegan - std::max(secondsSinceLaunch(), 0.0);
+  enum class FirstFrame { Shown, Prepared, Drawn } firstOfScene = FirstFrame::Shown;
   auto prepareIfNew = [&] {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
+      if (loadBegan < 0) loadBegan = frameBegan;  // loaded within one frame
       warmLater = prepareScene(engine, renderer, frame, ui, w, h, !ctx.canShowRegions());
+      firstOfScene = FirstFrame::Prepared;
     }
   };
   prepareIfNew();
-
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
   bool fullscreen = o.fullscreen, running = true;
   bool mustDraw = true;  // the window needs a frame (first one, exposed, resized)
   Overlay overlay;
@@ -274,6 +282,13 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     const double swapped = now();
     const double cpu = cpuSeconds();
     if (firstFrame < 0) firstFrame = secondsSinceLaunch();
+    if (firstOfScene == FirstFrame::Drawn) {
+      // Wall-clock seconds from the frame that asked for the scene (a press) to
+      // its first frame on screen (the events' own times add up capped frame times).
+      firstOfScene = FirstFrame::Shown;
+      engine.events().emit("shown", {{"scene", preparedScene}, {"wait", std::round((swapped - loadBegan) * 1e4) / 1e4}});
+      loadBegan = -1;
+    }
     if (complete < 0 && watch.bannerShown) complete = secondsSinceLaunch();
     pacer.frameCost(cpu - cpuAtSwap);
     cpuAtSwap = cpu;
@@ -299,6 +314,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
 
   while (running) {
     const double frameStart = now();
+    frameBegan = frameStart;
     double dt = frameStart - last;
     last = frameStart;
     if (o.fixedStep > 0) dt = o.fixedStep;
@@ -350,7 +366,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     syncCursor(engine);  // the pointer hidden or locked by the game (CursorLockHide)
     // A scene on its way: its textures are made on worker threads as soon as its
     // objects exist, while the load's last frames run.
-    if (engine.scenes().loading()) renderer.startTextures(engine.world());
+    if (engine.scenes().loading()) {
+      renderer.startTextures(engine.world());
+      if (loadBegan < 0) loadBegan = frameStart;
+    }
     prepareIfNew();
     // The frame drawn last time was rasterised while this tick ran: show it now.
     if (pending) {
@@ -385,6 +404,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
         frame.draw(engine, renderer, ui, w, h, o.pace && !mustDraw && !shot.due(engine),
                    overlay.text(renderer, pacer.reason()), ctx.canShowRegions())) {
       mustDraw = false;
+      if (firstOfScene == FirstFrame::Prepared) firstOfScene = FirstFrame::Drawn;
       if (shot.due(engine) && !shot.take(engine, w, h)) exitCode = 1;
       // Start the rasteriser on this frame; it is shown after the next tick,
       // which runs meanwhile.
