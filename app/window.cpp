@@ -438,8 +438,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     // spare: a busy scene does it when it next idles, a pause say).
     while (!warmLater.empty() && o.pace && o.fixedStep <= 0 && frameStart + pacer.interval() - now() > kWarmIdle)
       if (warmLater.front()()) warmLater.pop_front();
-    // Wait for the next tick (input ends the wait at once).
-    if (o.pace && o.fixedStep <= 0) {
+    // Wait for the next tick (input ends the wait at once). A scene on its way
+    // loads a step a tick behind its loading panel, drawn once and held: those
+    // ticks run back to back, so that what a press asked for shows sooner.
+    if (o.pace && o.fixedStep <= 0 && !engine.scenes().loading()) {
       const double left = frameStart + pacer.interval() - now();
       if (left > 0.0005) SDL_WaitEventTimeout(nullptr, static_cast<int>(left * 1000.0));
     }

@@ -275,9 +275,15 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     glFinish();
     EXPECT_EQ(driverCodeMade() - prepared, 0) << "functions the driver made in the first frames";
     const long first = driverCodeMade();
+    // The window's back buffer holds the frame it shows (a menu shows only the
+    // parts that change): nothing run between frames may write a pixel of it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const std::vector<uint8_t> shown = readPixels(W, H);
     while (!idle.empty())
       if (idle.front()()) idle.pop_front();
     glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_TRUE(readPixels(W, H) == shown) << "the idle steps wrote into the window";
     if (c.minimap) {
       EXPECT_EQ(driverCodeMade() - first, 0) << "functions the driver made in the idle steps";
     }

@@ -1757,6 +1757,10 @@ struct Renderer::Impl {
     for (const WarmPass& pass : later)
       for (const WarmDraw& w : draws)
         warmLater.push_back([this, pass, w, anyWater, anyParticles] { warmStep(pass, w, anyWater, anyParticles); });
+    // A scene that opens on a standing view is most likely a menu, and the next
+    // one a level or race, drawn straight: its copy is readied here, not when a
+    // player is waiting for that level.
+    if (keptFirst) warmLater.push_back([this, output] { warmCopy(output, true); });
     glBindFramebuffer(GL_FRAMEBUFFER, output);
     lastPicture = lastPrint = 0;
     keptBase = lastBase = 0;
@@ -1872,6 +1876,30 @@ struct Renderer::Impl {
   // and the stand-in kept picture those steps draw into.
   std::deque<std::function<void()>> warmLater;
   RenderTarget warmKept;
+
+  // The copy of the 3D view's picture into the window (present) compiles code of
+  // its own the first time, which the driver keeps for the context's life: drawn
+  // once, from the stand-in kept picture into pixel (0, 0) of `output`. With
+  // `keepPixel` that pixel is read first and copied back as it was (a window
+  // whose back buffer holds the frame it shows).
+  bool copyReady = false;
+  void warmCopy(GLuint output, bool keepPixel) {
+    if (copyReady || !warmKept.fbo) return;
+    glDisable(GL_SCISSOR_TEST);
+    if (keepPixel) {
+      uint8_t pixel[4] = {0, 0, 0, 255};
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, output);
+      glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+      glBindTexture(GL_TEXTURE_2D, warmKept.color);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+      glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, warmKept.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output);
+    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, output);
+    copyReady = true;
+  }
 
   std::shared_ptr<Mesh> warmMesh, warmMeshMoved;
 
@@ -2038,6 +2066,7 @@ void Renderer::shutdown() {
   d.sunGlow.destroy();
   for (auto& p : d.water) p.destroy();
   d.particle.destroy();
+  d.copyReady = false;
   d.ready = false;
 }
 
@@ -2105,11 +2134,14 @@ void Renderer::prepare(World& world) {
   // copied into the window once it stands (a held camera, a pause), and always
   // when drawn at a lower resolution: the copy compiles code of its own the first
   // time. Readied now, while the window's pixels are still to be drawn whole.
+  // (A menu readies it in its idle moments instead, see Impl::warmCopy.)
   if (!keptFirst && like) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, like);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
-    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (d.renderScale < 0.999f) glBlitFramebuffer(0, 0, 1, 1, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    d.warmCopy(static_cast<GLuint>(std::max(output, 0)), false);
+    if (d.renderScale < 0.999f) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, like);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
+      glBlitFramebuffer(0, 0, 1, 1, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
   if (d.warmLater.empty()) Impl::freeTarget(d.warmKept);
