@@ -142,10 +142,12 @@ int runWindowed(Engine& engine, const Options& o, std::function<bool()> loadScen
 
 std::deque<std::function<bool()>> prepareScene(Engine& engine, Renderer& renderer, UiPictureCache& frame,
                                                UiRenderer* ui, int w, int h, bool copiesWhole) {
+  // The last scene's kept pictures (made again when needed) and icons go first:
+  // the new scene's preparation is where memory peaks.
+  frame.releasePictures();
+  if (ui) ui->sceneChanged(engine.world());
   frame.readyPrograms();  // compiled with the renderer's, which lets the compiler go
   renderer.prepare(engine.world());
-  frame.releasePictures();  // the last scene's kept pictures; made again when needed
-  if (ui) ui->sceneChanged(engine.world());  // the last scene's icons go
   // What the first frames draw now: a standing view is kept in pictures, a moving
   // one drawn into the window. The UI into its pictures is readied either way: a
   // level or race lays a big panel (pause, results, an advert) as a picture over
@@ -166,6 +168,11 @@ std::deque<std::function<bool()>> prepareScene(Engine& engine, Renderer& rendere
       return true;
     });
   later.push_back([&engine, ui] { return !ui || !ui->uploadIconAhead(engine); });
+  // Last, the heap's holes the last scene and the warm-up left (a millisecond or two).
+  later.push_back([] {
+    returnFreeHeap();
+    return true;
+  });
   return later;
 }
 

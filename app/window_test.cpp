@@ -166,6 +166,190 @@ TEST(Window, AViewStandingAgainAfterItsPicturesWentShowsTheStraightDrawing) {
   ctx.destroy();
 }
 
+// A widget that changes behind a pop-up's dark layer is drawn with every
+// eighth frame only; one in front of the layer, or behind one that lets more
+// through, shows every change at once, and so does one whose layer went.
+TEST(Window, AWidgetBehindAPopUpsDarkLayerIsDrawnLessOften) {
+  constexpr int W = 160, H = 120;
+  GlContext ctx;
+  std::string err;
+  ASSERT_TRUE(openHidden(ctx, W, H, &err)) << err;
+  {
+    testing::TestEngine e;
+    e->setScreenSize(W, H);
+    e->world().create("Settings").addComponent<RenderSettings>().fog = false;
+    e->world().create("Camera").addComponent<Camera>();
+    auto& canvas = e->world().create("Canvas");
+    canvas.addComponent<Canvas>();
+    auto widget = [&](const char* name, glm::vec2 pos, glm::vec2 size, glm::vec4 colour) -> Image& {
+      auto& o = e->world().create(name, &canvas);
+      auto& rt = o.addComponent<RectTransform>();
+      rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
+      rt.anchoredPosition = pos;
+      rt.sizeDelta = size;
+      auto& img = o.addComponent<Image>();
+      img.color = colour;
+      return img;
+    };
+    Image& behind = widget("Behind", {10, 10}, {40, 30}, {1, 0, 0, 1});
+    Image& dim = widget("Dim", {0, 0}, {static_cast<float>(W), static_cast<float>(H)}, {0, 0, 0, 0.6f});
+    Image& front = widget("Front", {90, 60}, {40, 30}, {1, 0, 0, 1});
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init({}, &err)) << err;
+    UiRenderer ui;
+    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
+    ui.finishFonts();
+    renderer.prepare(e->world());
+    UiPictureCache frame;
+    std::vector<uint8_t> px;
+    auto frameDrawn = [&] {
+      frame.draw(*e, renderer, &ui, W, H, true, "", ctx.canShowRegions());
+      if (frame.showsRegions()) ctx.showRegions(frame.regions());
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      px = readPixels(W, H);
+    };
+    // The green of a widget's middle (top row first) in the last frame.
+    auto green = [&](const Image& w) {
+      const RectTransform& rt = *w.gameObject().getComponent<RectTransform>();
+      const int x = static_cast<int>(rt.anchoredPosition.x + 20), y = static_cast<int>(rt.anchoredPosition.y + 15);
+      return static_cast<int>(px[(static_cast<size_t>(y) * W + x) * 4 + 1]);
+    };
+    for (int i = 0; i < 3; ++i) frameDrawn();  // a standing view, kept
+    const int red = green(behind);
+    // The first change behind the layer shows within eight frames; the next one
+    // made right then shows eight frames later, not before. The widget in front
+    // changes with every frame.
+    behind.color = {1, 1, 1, 1};
+    int frames = 0;
+    for (; frames < 8 && green(behind) == red; ++frames) {
+      front.color = frames % 2 ? glm::vec4(1, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
+      frameDrawn();
+      EXPECT_EQ(green(front) > 100, frames % 2 == 0) << "in front of the layer, frame " << frames;
+    }
+    ASSERT_NE(green(behind), red) << "behind the layer, in eight frames";
+    const int white = green(behind);
+    behind.color = {1, 0, 0, 1};
+    for (int i = 1; i <= 8; ++i) {
+      frameDrawn();
+      EXPECT_EQ(green(behind), i < 8 ? white : red) << "behind the layer, frame " << i;
+    }
+    behind.color = {1, 1, 1, 1};
+    dim.color.a = 0.3f;  // lets most through: the change shows at once
+    frameDrawn();
+    frameDrawn();
+    EXPECT_GT(green(behind), white);
+    dim.color.a = 0.6f;
+    frameDrawn();
+    behind.color = {1, 0, 0, 1};
+    dim.gameObject().setActive(false);  // the pop-up goes: the widget shows as it is now
+    frameDrawn();
+    EXPECT_LT(green(behind), 40);
+    frame.destroy();
+    ui.shutdown();
+    renderer.shutdown();
+  }
+  ctx.destroy();
+}
+
+// A full-screen advert hides the 3D view: while an opaque panel covers the whole
+// window nothing of the view is drawn or kept in pictures (each the window's
+// size), and the window still shows what drawing everything would; the frame
+// after the panel goes is the whole view again. A panel that lets a little
+// through keeps the view drawn under it.
+TEST(Window, NothingIsKeptUnderAnOpaqueFullScreenPanelAndTheViewComesBackWhole) {
+  constexpr int W = 160, H = 120;
+  GlContext ctx;
+  std::string err;
+  ASSERT_TRUE(openHidden(ctx, W, H, &err)) << err;
+  struct Case {
+    const char* name;
+    float alpha;
+    bool hides;
+    int levels;  // how far a channel may be from drawing everything straight
+  };
+  for (const Case& c : {Case{"opaque", 1.0f, true, 0}, Case{"lets a tenth through", 0.92f, false, 2}}) {
+    SCOPED_TRACE(c.name);
+    testing::TestEngine e;
+    e->setScreenSize(W, H);
+    e->world().create("Settings").addComponent<RenderSettings>().fog = false;
+    e->world().create("Camera").addComponent<Camera>();
+    auto& box = e->world().create("Box").addComponent<MeshRenderer>();
+    box.setMesh("box");
+    box.materials = {Assets::get().find<Material>("unlit_red")};
+    box.transform().setPosition({0, 0, 4});
+    auto& canvas = e->world().create("Canvas");
+    canvas.addComponent<Canvas>();
+    GameObject& advert = e->world().create("Advert", &canvas);
+    auto& rt = advert.addComponent<RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    rt.sizeDelta = {0, 0};
+    advert.addComponent<Image>().color = {0.05f, 0.05f, 0.1f, c.alpha};
+    auto& label = e->world().create("Close", &advert);
+    auto& lrt = label.addComponent<RectTransform>();
+    lrt.anchorMin = lrt.anchorMax = lrt.pivot = {0, 0};
+    lrt.anchoredPosition = {10, 10};
+    lrt.sizeDelta = {60, 30};
+    Text& closeIn = label.addComponent<Text>();
+    closeIn.text = "3";
+    advert.setActive(false);
+
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init({}, &err)) << err;
+    UiRenderer ui;
+    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
+    ui.finishFonts();
+    renderer.prepare(e->world());
+    UiPictureCache frame;
+    auto draw = [&] {
+      frame.draw(*e, renderer, &ui, W, H, true, "");
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return readPixels(W, H);
+    };
+    // Everything drawn straight into the window, for comparison (its kept picture
+    // dropped first, so that the renderer does not draw offscreen and copy).
+    auto whole = [&] {
+      renderer.dropKeptPicture();
+      renderer.render(*e, W, H);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      ui.newFrame(*e);
+      ui.draw(*e);
+      return readPixels(W, H);
+    };
+    // Channels further apart than the case allows: laying the UI's kept picture
+    // over the view rounds a level here and there; nothing else may differ.
+    auto differ = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+      size_t n = 0;
+      for (size_t i = 0; i < a.size(); ++i) n += i % 4 != 3 && std::abs(a[i] - b[i]) > c.levels;
+      return n;
+    };
+    draw();
+    draw();
+    draw();
+    EXPECT_TRUE(renderer.keepsPicture()) << "a standing view is kept";
+
+    advert.setActive(true);
+    for (int i = 0; i < 4; ++i) draw();
+    closeIn.text = "2";  // the advert counts down
+    const std::vector<uint8_t> covered = draw();
+    EXPECT_EQ(renderer.keepsPicture() || frame.holdsPictures(), !c.hides);
+    EXPECT_EQ(differ(covered, whole()), 0u);
+
+    advert.setActive(false);
+    box.transform().setPosition({0.5f, 0, 4});  // the race moved on meanwhile
+    const std::vector<uint8_t> after = draw();
+    const std::vector<uint8_t> expected = whole();
+    EXPECT_EQ(differ(after, expected), 0u);
+    size_t red = 0;
+    for (size_t i = 0; i < after.size(); i += 4) red += after[i] > 150 && after[i + 1] < 80;
+    EXPECT_GT(red, 100u) << "the box shows";
+    frame.destroy();
+    ui.shutdown();
+    renderer.shutdown();
+  }
+  ctx.destroy();
+}
+
 // What a scene draws is readied while it is prepared and, for a scene that
 // opens on a standing view (a menu), in the idle moments after its first frames:
 // its first frames, a kept view brought up to date, the view drawn straight
