@@ -16,11 +16,14 @@ int main(int argc, char** argv) {
   // to the system when freed. Left to itself the allocator raises that limit to
   // the biggest block freed so far, and from then on such blocks come from the
   // heap, where a freed one leaves a hole the size of the block that stays
-  // resident. The top of the heap is given back once 1 MB of it is free: less
-  // makes a frame's short-lived blocks grow and shrink the heap many times a
-  // second.
+  // resident. The top of the heap is given back once 4 MB of it is free: the
+  // rasteriser's blocks for one frame (its bins, the vertices of each draw) are
+  // allocated and freed every frame, and with less the heap shrank and grew again
+  // every frame of the menu (12-19 thousand fresh pages a second, about a tenth
+  // of what a menu left alone costs). The peak stays the same: a frame grows the
+  // heap that far anyway.
   if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  if (!std::getenv("MALLOC_TRIM_THRESHOLD_")) mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+  if (!std::getenv("MALLOC_TRIM_THRESHOLD_")) mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
   return sd::runGame(argc, argv);
 }

@@ -33,6 +33,41 @@ void UiPictureCache::releasePictures() {
   still_ = 0;
   windowShows_ = compositeShows_ = uiLayerShows_ = false;
   firstFrame_ = true;
+  coveredShown_ = false;
+}
+
+bool UiPictureCache::drawCovered(Engine& engine, Renderer& renderer, UiRenderer& ui, int w, int h,
+                                 bool mayHold) {
+  ui.newFrame(engine);
+  const bool built = ui.build(engine);
+  const uint64_t print = built ? uiDrawFingerprint() : 0;
+  covered_ = built && uiHidesWindow(ui.spans());
+  still_ = 0;
+  area_ = uiDrawArea();
+  pictured_ = 0;
+  keptFrames_ = 0;
+  windowShows_ = compositeShows_ = uiLayerShows_ = false;
+  if (covered_) {
+    // Nothing of the 3D view shows: its kept picture and the UI's buy nothing now.
+    renderer.dropKeptPicture();
+    picture_.release();
+    uiLayer_.release();
+    composite_.release();
+    const bool same = mayHold && coveredShown_ && print != 0 && print == lastPrint_;
+    lastPrint_ = print;
+    if (same) return false;  // the window already shows this frame
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    redrawUi();
+    coveredShown_ = true;
+    return true;
+  }
+  // The panel went: the whole view again, under the UI built above.
+  coveredShown_ = false;
+  lastPrint_ = print;
+  renderer.render(engine, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  redrawUi();
+  return true;
 }
 
 void UiPictureCache::warmUp(Engine& engine, UiRenderer* ui, uint32_t output, int width, int height, bool window,
@@ -58,11 +93,14 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   ui.newFrame(engine);
   const bool piecesKnown = ui.build(engine) && uiPieces(ui.spans(), pieces_);
   const PixelRect all{0, 0, w, h};
-  // What changes under a nearly opaque panel (the 3D view, the widgets drawn
-  // before the panel) shows only faintly: it is drawn with every eighth frame.
-  // Under the daily calendar (92 % opaque) that keeps the turntable behind it
-  // within 8 levels of 255 of a whole drawing, for an eighth of its cost.
-  const bool hiddenDue = ++hiddenTick_ % kHiddenEvery == 0;
+  // What changes in the 3D view under a nearly opaque panel shows only faintly:
+  // it is drawn with every sixteenth frame. Under the daily calendar (92 %
+  // opaque) the turntable behind it turns on by 1.6 degrees each time, which
+  // shows as a few levels of 255 there. The widgets behind a pop-up's dark layer
+  // (below) are drawn with every eighth frame, half-way between those.
+  ++hiddenTick_;
+  const bool hiddenDue = hiddenTick_ % kHiddenViewEvery == 0;
+  const bool dimmedDue = hiddenTick_ % kDimmedEvery == kDimmedEvery / 2;
   covers_ = piecesKnown && !hiddenDue ? uiCover(ui.spans()) : std::vector<Cover>{};
   hidden_.clear();
   for (const Cover& c : covers_) hidden_.push_back(c.rect);
@@ -76,10 +114,13 @@ bool UiPictureCache::drawOverStill(Engine& engine, Renderer& renderer, UiRendere
   }
   // Bring the UI's picture up to date where it changed.
   const bool uiWhole = freshUi || !uiLayerShows_ || !piecesKnown;
-  // The pieces the UI picture will show: a widget under a panel that waits
-  // keeps its old entry, so that the next frame finds its change again.
+  // The pieces the UI picture will show: a widget that changes behind a panel
+  // or the dark layer of a pop-up (the menu's pulsing buttons behind the daily
+  // calendar) keeps its old entry, so that it is drawn with every eighth frame
+  // only, and the next frame finds its change again.
   shownPieces_ = pieces_;
-  if (!uiWhole) holdUnderCovers(uiLayerPieces_, shownPieces_, covers_);
+  if (!uiWhole && piecesKnown && !dimmedDue)
+    holdUnderCovers(uiLayerPieces_, shownPieces_, uiCover(ui.spans(), kDimmed));
   const Damage uiChanged = uiWhole ? Damage(all) : changedArea(uiLayerPieces_, shownPieces_, all);
   glClearColor(0, 0, 0, 0);
   if (uiWhole) {
@@ -162,6 +203,11 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
   // A scene's first frame is drawn as a kept view straight away when it can be:
   // the second one, on a menu whose camera stands, then draws only what moved
   // instead of the whole view again.
+  if (covered_ && overlay.empty()) {
+    firstFrame_ = false;
+    return drawCovered(engine, renderer, *ui, w, h, mayHold);
+  }
+  coveredShown_ = false;
   const bool first = firstFrame_;
   firstFrame_ = false;
   if (overlay.empty() && retryKeptIn_ <= 0 &&
@@ -169,6 +215,7 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
     bool held = false;
     framesMoving_ = 0;
     if (drawOverStill(engine, renderer, *ui, w, h, mayHold, showRegions, held)) {
+      covered_ = uiHidesWindow(ui->spans());
       pictured_ = 0;
       still_ = 0;
       // Most of the view changed again (a still camera on a busy scene): drawing
@@ -234,6 +281,7 @@ bool UiPictureCache::draw(Engine& engine, Renderer& renderer, UiRenderer* ui, in
   still_ = print != 0 && print == lastPrint_ ? still_ + 1 : 0;
   lastPrint_ = print;
   area_ = uiDrawArea();
+  covered_ = overlay.empty() && uiHidesWindow(ui->spans());
   return drawn;
 }
 

@@ -4,9 +4,9 @@
 // While the camera, the sun and the settings stand (a menu, a pause), nothing
 // is drawn whole: the renderer keeps the 3D view and redraws only where objects
 // moved (Renderer::renderKept), the UI is compared widget by widget with its own kept
-// picture (damage.h) and redrawn there (what changes under a nearly opaque
-// panel, in the 3D view or in the widgets drawn before the panel, only every
-// eighth frame), and in the rectangles holding every
+// picture (damage.h) and redrawn there (the 3D view under a nearly opaque panel
+// only with every sixteenth frame, the widgets behind a panel or a pop-up's dark
+// layer with every eighth), and in the rectangles holding every
 // change the UI picture is laid over the 3D picture straight into the window's
 // back buffer, which the window then shows without a swap (GlContext::
 // showRegions), so it keeps the whole frame for the next one. Where the window
@@ -23,6 +23,10 @@
 // more than that, not for a few buttons over the game. When neither the UI nor
 // the 3D view changed, nothing is drawn and the window keeps showing the last
 // frame.
+//
+// While an opaque panel covers the whole window (a full-screen advert), the 3D
+// view is not drawn at all and no picture is kept: only the UI is drawn, when it
+// changed. The frame after the panel goes draws the 3D view whole again.
 //
 // Needs a current GL 3.3 core context; the UI renderer may be absent (3D only).
 #pragma once
@@ -59,6 +63,9 @@ class UiPictureCache {
   // Frees the pictures (the window's size each) and forgets what they showed,
   // keeping the programs that lay them (a scene's preparation: made again when needed).
   void releasePictures();
+  // True while any picture of the window's size is held (the renderer's kept 3D
+  // view aside: Renderer::keepsPicture).
+  bool holdsPictures() const { return !picture_.empty() || !uiLayer_.empty() || !composite_.empty(); }
   // Makes the programs that lay the pictures, if not made yet: before the
   // renderer's own compiles, so that the shader compiler's built-ins are not
   // loaded again after the renderer let them go.
@@ -80,6 +87,10 @@ class UiPictureCache {
   // the window already shows it), false when it could not be kept.
   bool drawOverStill(Engine& engine, Renderer& renderer, UiRenderer& ui, int width, int height,
                      bool mayHold, bool showRegions, bool& held);
+  // The frame after one whose UI hid the whole window: the UI is built first and,
+  // if it still hides everything, drawn alone (the pictures go); else drawn over
+  // the 3D view drawn whole. False when nothing was drawn (`mayHold`, unchanged).
+  bool drawCovered(Engine& engine, Renderer& renderer, UiRenderer& ui, int width, int height, bool mayHold);
 
   PictureLayer picture_, probe_;
   // Over a standing view: the UI's own picture (premultiplied, see PictureLayer)
@@ -89,11 +100,16 @@ class UiPictureCache {
   std::vector<DrawnPiece> pieces_, uiLayerPieces_, shownPieces_;
   std::vector<Cover> covers_;     // this frame's nearly opaque panels
   std::vector<PixelRect> hidden_;  // their rectangles
-  static constexpr unsigned kHiddenEvery = 8;  // frames between drawings of what waits under a panel
+  // Frames between drawings of the 3D view under a nearly opaque panel, and of
+  // the widgets behind a layer at least `kDimmed` opaque.
+  static constexpr unsigned kHiddenViewEvery = 16, kDimmedEvery = 8;
+  static constexpr float kDimmed = 0.5f;
   unsigned hiddenTick_ = 0;                     // frames drawn over a standing view
   bool uiLayerShows_ = false, windowShows_ = false, compositeShows_ = false;
   int shownW_ = 0, shownH_ = 0;
   bool firstFrame_ = true;  // nothing drawn since destroy(): a menu's first frame starts its kept view
+  bool covered_ = false;       // the last UI built hid the whole window
+  bool coveredShown_ = false;  // the window shows a frame drawn covered, `lastPrint_` its UI
   int keptFrames_ = 0, retryKeptIn_ = 0;  // frames drawn over a standing view; frames before trying again
   int framesMoving_ = 0;                  // frames drawn since the last one over a standing view
   static constexpr int kReleaseAfter = 120;

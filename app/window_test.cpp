@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 
@@ -164,12 +166,10 @@ TEST(Window, AViewStandingAgainAfterItsPicturesWentShowsTheStraightDrawing) {
   ctx.destroy();
 }
 
-// What a scene draws is readied while it is prepared and in the idle moments
-// after its first frames: its first frames, a kept view brought up to date, the
-// view drawn straight while the camera moves, and a panel shown later make the
-// driver generate no code (on a software rasteriser that is tens of
-// milliseconds a time, a visible hitch).
-TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
+// A widget that changes behind a pop-up's dark layer is drawn with every
+// eighth frame only; one in front of the layer, or behind one that lets more
+// through, shows every change at once, and so does one whose layer went.
+TEST(Window, AWidgetBehindAPopUpsDarkLayerIsDrawnLessOften) {
   constexpr int W = 160, H = 120;
   GlContext ctx;
   std::string err;
@@ -178,10 +178,218 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     testing::TestEngine e;
     e->setScreenSize(W, H);
     e->world().create("Settings").addComponent<RenderSettings>().fog = false;
+    e->world().create("Camera").addComponent<Camera>();
+    auto& canvas = e->world().create("Canvas");
+    canvas.addComponent<Canvas>();
+    auto widget = [&](const char* name, glm::vec2 pos, glm::vec2 size, glm::vec4 colour) -> Image& {
+      auto& o = e->world().create(name, &canvas);
+      auto& rt = o.addComponent<RectTransform>();
+      rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
+      rt.anchoredPosition = pos;
+      rt.sizeDelta = size;
+      auto& img = o.addComponent<Image>();
+      img.color = colour;
+      return img;
+    };
+    Image& behind = widget("Behind", {10, 10}, {40, 30}, {1, 0, 0, 1});
+    Image& dim = widget("Dim", {0, 0}, {static_cast<float>(W), static_cast<float>(H)}, {0, 0, 0, 0.6f});
+    Image& front = widget("Front", {90, 60}, {40, 30}, {1, 0, 0, 1});
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init({}, &err)) << err;
+    UiRenderer ui;
+    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
+    ui.finishFonts();
+    renderer.prepare(e->world());
+    UiPictureCache frame;
+    std::vector<uint8_t> px;
+    auto frameDrawn = [&] {
+      frame.draw(*e, renderer, &ui, W, H, true, "", ctx.canShowRegions());
+      if (frame.showsRegions()) ctx.showRegions(frame.regions());
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      px = readPixels(W, H);
+    };
+    // The green of a widget's middle (top row first) in the last frame.
+    auto green = [&](const Image& w) {
+      const RectTransform& rt = *w.gameObject().getComponent<RectTransform>();
+      const int x = static_cast<int>(rt.anchoredPosition.x + 20), y = static_cast<int>(rt.anchoredPosition.y + 15);
+      return static_cast<int>(px[(static_cast<size_t>(y) * W + x) * 4 + 1]);
+    };
+    for (int i = 0; i < 3; ++i) frameDrawn();  // a standing view, kept
+    const int red = green(behind);
+    // The first change behind the layer shows within eight frames; the next one
+    // made right then shows eight frames later, not before. The widget in front
+    // changes with every frame.
+    behind.color = {1, 1, 1, 1};
+    int frames = 0;
+    for (; frames < 8 && green(behind) == red; ++frames) {
+      front.color = frames % 2 ? glm::vec4(1, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
+      frameDrawn();
+      EXPECT_EQ(green(front) > 100, frames % 2 == 0) << "in front of the layer, frame " << frames;
+    }
+    ASSERT_NE(green(behind), red) << "behind the layer, in eight frames";
+    const int white = green(behind);
+    behind.color = {1, 0, 0, 1};
+    for (int i = 1; i <= 8; ++i) {
+      frameDrawn();
+      EXPECT_EQ(green(behind), i < 8 ? white : red) << "behind the layer, frame " << i;
+    }
+    behind.color = {1, 1, 1, 1};
+    dim.color.a = 0.3f;  // lets most through: the change shows at once
+    frameDrawn();
+    frameDrawn();
+    EXPECT_GT(green(behind), white);
+    dim.color.a = 0.6f;
+    frameDrawn();
+    behind.color = {1, 0, 0, 1};
+    dim.gameObject().setActive(false);  // the pop-up goes: the widget shows as it is now
+    frameDrawn();
+    EXPECT_LT(green(behind), 40);
+    frame.destroy();
+    ui.shutdown();
+    renderer.shutdown();
+  }
+  ctx.destroy();
+}
+
+// A full-screen advert hides the 3D view: while an opaque panel covers the whole
+// window nothing of the view is drawn or kept in pictures (each the window's
+// size), and the window still shows what drawing everything would; the frame
+// after the panel goes is the whole view again. A panel that lets a little
+// through keeps the view drawn under it.
+TEST(Window, NothingIsKeptUnderAnOpaqueFullScreenPanelAndTheViewComesBackWhole) {
+  constexpr int W = 160, H = 120;
+  GlContext ctx;
+  std::string err;
+  ASSERT_TRUE(openHidden(ctx, W, H, &err)) << err;
+  struct Case {
+    const char* name;
+    float alpha;
+    bool hides;
+    int levels;  // how far a channel may be from drawing everything straight
+  };
+  for (const Case& c : {Case{"opaque", 1.0f, true, 0}, Case{"lets a tenth through", 0.92f, false, 2}}) {
+    SCOPED_TRACE(c.name);
+    testing::TestEngine e;
+    e->setScreenSize(W, H);
+    e->world().create("Settings").addComponent<RenderSettings>().fog = false;
+    e->world().create("Camera").addComponent<Camera>();
+    auto& box = e->world().create("Box").addComponent<MeshRenderer>();
+    box.setMesh("box");
+    box.materials = {Assets::get().find<Material>("unlit_red")};
+    box.transform().setPosition({0, 0, 4});
+    auto& canvas = e->world().create("Canvas");
+    canvas.addComponent<Canvas>();
+    GameObject& advert = e->world().create("Advert", &canvas);
+    auto& rt = advert.addComponent<RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    rt.sizeDelta = {0, 0};
+    advert.addComponent<Image>().color = {0.05f, 0.05f, 0.1f, c.alpha};
+    auto& label = e->world().create("Close", &advert);
+    auto& lrt = label.addComponent<RectTransform>();
+    lrt.anchorMin = lrt.anchorMax = lrt.pivot = {0, 0};
+    lrt.anchoredPosition = {10, 10};
+    lrt.sizeDelta = {60, 30};
+    Text& closeIn = label.addComponent<Text>();
+    closeIn.text = "3";
+    advert.setActive(false);
+
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init({}, &err)) << err;
+    UiRenderer ui;
+    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
+    ui.finishFonts();
+    renderer.prepare(e->world());
+    UiPictureCache frame;
+    auto draw = [&] {
+      frame.draw(*e, renderer, &ui, W, H, true, "");
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return readPixels(W, H);
+    };
+    // Everything drawn straight into the window, for comparison (its kept picture
+    // dropped first, so that the renderer does not draw offscreen and copy).
+    auto whole = [&] {
+      renderer.dropKeptPicture();
+      renderer.render(*e, W, H);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      ui.newFrame(*e);
+      ui.draw(*e);
+      return readPixels(W, H);
+    };
+    // Channels further apart than the case allows: laying the UI's kept picture
+    // over the view rounds a level here and there; nothing else may differ.
+    auto differ = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+      size_t n = 0;
+      for (size_t i = 0; i < a.size(); ++i) n += i % 4 != 3 && std::abs(a[i] - b[i]) > c.levels;
+      return n;
+    };
+    draw();
+    draw();
+    draw();
+    EXPECT_TRUE(renderer.keepsPicture()) << "a standing view is kept";
+
+    advert.setActive(true);
+    for (int i = 0; i < 4; ++i) draw();
+    closeIn.text = "2";  // the advert counts down
+    const std::vector<uint8_t> covered = draw();
+    EXPECT_EQ(renderer.keepsPicture() || frame.holdsPictures(), !c.hides);
+    EXPECT_EQ(differ(covered, whole()), 0u);
+
+    advert.setActive(false);
+    box.transform().setPosition({0.5f, 0, 4});  // the race moved on meanwhile
+    const std::vector<uint8_t> after = draw();
+    const std::vector<uint8_t> expected = whole();
+    EXPECT_EQ(differ(after, expected), 0u);
+    size_t red = 0;
+    for (size_t i = 0; i < after.size(); i += 4) red += after[i] > 150 && after[i + 1] < 80;
+    EXPECT_GT(red, 100u) << "the box shows";
+    frame.destroy();
+    ui.shutdown();
+    renderer.shutdown();
+  }
+  ctx.destroy();
+}
+
+// What a scene draws is readied while it is prepared and, for a scene that
+// opens on a standing view (a menu), in the idle moments after its first frames:
+// its first frames, a kept view brought up to date, the view drawn straight
+// while the camera moves, a standing view copied into the window, a big panel
+// laid as a picture and a panel shown later make the driver generate no code
+// (on a software rasteriser that is tens of milliseconds a time, a visible
+// hitch). A scene drawn straight from the start (a level or a race: a minimap
+// camera draws into a texture every frame) moves from its first frame on, so its
+// idle steps must make no code either: on a cold shader cache each would be a
+// long frame in the middle of play.
+struct PreparedCase {
+  const char* name;
+  bool minimap;  // a camera drawing into a texture: the view is drawn straight from the start
+};
+
+TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
+  constexpr int W = 160, H = 120;
+  GlContext ctx;
+  std::string err;
+  ASSERT_TRUE(openHidden(ctx, W, H, &err)) << err;
+  // The level first: the driver keeps code it made for one case (the copy of a
+  // picture into the window, say) for the next.
+  const PreparedCase cases[] = {{"a level: drawn straight", true}, {"a menu: a standing view first", false}};
+  for (const PreparedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestEngine e;
+    e->setScreenSize(W, H);
+    e->world().create("Settings").addComponent<RenderSettings>().fog = false;
     auto& cam = e->world().create("Camera").addComponent<Camera>();
     cam.transform().setPosition({0, 3, -8});
     cam.transform().setEulerAngles({15, 0, 0});
     e->world().create("Sun").addComponent<Light>().transform().setEulerAngles({50, 30, 0});
+    if (c.minimap) {
+      auto& map = e->world().create("MiniMapCamera").addComponent<Camera>();
+      map.transform().setPosition({0, 40, 0});
+      map.transform().setEulerAngles({90, 0, 0});
+      map.targetTexture = "minimap";
+      map.targetWidth = 32;
+      map.targetHeight = 28;
+    }
     auto add = [&](const char* mesh, const char* material, glm::vec3 pos, glm::vec3 scale) -> GameObject& {
       auto& go = e->world().create(material);
       go.transform().setPosition(pos);
@@ -195,26 +403,32 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     GameObject& box = add("box", "car_red", {0, 0.5f, 0}, glm::vec3(1));
     add("box", "white", {2, 0.5f, 1}, glm::vec3(1));
     add("box", "checkpoint", {-2, 1, 0}, glm::vec3(1.5f));  // transparent
-    // The UI: a panel shown now, another shown later.
+    // The UI: a panel shown now, another shown later, and a screenful (a pause
+    // panel over the game) shown later still.
     auto& canvas = e->world().create("Canvas");
     canvas.addComponent<Canvas>();
-    auto widget = [&](GameObject& parent, const char* name, glm::vec2 pos) -> GameObject& {
+    auto widget = [&](GameObject& parent, const char* name, glm::vec2 pos, glm::vec2 size) -> GameObject& {
       auto& o = e->world().create(name, &parent);
       auto& rt = o.addComponent<RectTransform>();
       rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
       rt.anchoredPosition = pos;
-      rt.sizeDelta = {40, 30};
+      rt.sizeDelta = size;
       return o;
     };
-    auto& plain = widget(canvas, "Panel", {4, 4}).addComponent<Image>();
+    auto& plain = widget(canvas, "Panel", {4, 4}, {40, 30}).addComponent<Image>();
     plain.color = {0.1f, 0.2f, 0.6f, 0.8f};
-    widget(canvas, "Star", {50, 4}).addComponent<Image>().texture = "star";
-    widget(canvas, "Label", {4, 40}).addComponent<Text>().text = "RACE";
-    GameObject& later = widget(canvas, "Later", {90, 60});
+    widget(canvas, "Star", {50, 4}, {40, 30}).addComponent<Image>().texture = "star";
+    widget(canvas, "Label", {4, 40}, {40, 30}).addComponent<Text>().text = "RACE";
+    if (c.minimap) widget(canvas, "Map", {110, 80}, {40, 35}).addComponent<Image>().texture = "minimap";
+    GameObject& later = widget(canvas, "Later", {90, 60}, {40, 30});
     later.addComponent<Image>().color = {1, 1, 1, 1};
-    widget(later, "Heart", {0, 0}).addComponent<Image>().texture = "heart";
-    widget(later, "Caption", {0, 20}).addComponent<Text>().text = "NEXT";
+    widget(later, "Heart", {0, 0}, {40, 30}).addComponent<Image>().texture = "heart";
+    widget(later, "Caption", {0, 20}, {40, 30}).addComponent<Text>().text = "NEXT";
     later.setActive(false);
+    GameObject& cover = widget(canvas, "Pause", {0, 0}, {W, H});
+    cover.addComponent<Image>().color = {0, 0, 0, 0.6f};
+    widget(cover, "Title", {40, 50}, {80, 30}).addComponent<Text>().text = "PAUSED";
+    cover.setActive(false);
 
     Renderer renderer;
     ASSERT_TRUE(renderer.init({}, &err)) << err;
@@ -223,12 +437,7 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     ui.finishFonts();
     UiPictureCache frame;
     const long before = driverCodeMade();
-    // As the window prepares a scene: what the first frames draw now, the rest in
-    // idle moments after them.
-    renderer.prepare(e->world());
-    frame.destroy();
-    const bool keptFirst = renderer.viewKeepable(*e, W, H);
-    frame.warmUp(*e, &ui, 0, W, H, !keptFirst, keptFirst, !ctx.canShowRegions());
+    std::deque<std::function<bool()>> idle = prepareScene(*e, renderer, frame, &ui, W, H, !ctx.canShowRegions());
     const long prepared = driverCodeMade();
     if (prepared == before) GTEST_SKIP() << "this GL driver makes no code that can be counted";
     auto draw = [&](int frames, auto&& step) {
@@ -238,22 +447,47 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
         glFlush();
       }
     };
-    draw(3, [](int) {});  // a standing view, kept
-    draw(6, [&](int i) { box.transform().setPosition({0.05f * static_cast<float>(i), 0.5f, 0}); });
+    const auto moveBox = [&](float from) {
+      return [&, from](int i) { box.transform().setPosition({from + 0.05f * static_cast<float>(i), 0.5f, 0}); };
+    };
+    const auto moveCamera = [&](float from) {
+      return [&, from](int i) { cam.transform().setPosition({from + 0.1f * static_cast<float>(i), 3, -8}); };
+    };
+    draw(3, [](int) {});  // a menu's standing view is kept; a level's stands: drawn offscreen, copied
+    draw(6, moveBox(0));
+    if (c.minimap) draw(6, moveCamera(0));  // a level's camera moves from the start; a menu's once the idle steps ran
     glFinish();
     EXPECT_EQ(driverCodeMade() - prepared, 0) << "functions the driver made in the first frames";
-    while (renderer.warmUpMore()) {
-    }
-    frame.warmUp(*e, &ui, 0, W, H, keptFirst, !keptFirst);
-    while (ui.uploadIconAhead(*e)) {
-    }
-    const long idle = driverCodeMade();
-    draw(12, [&](int i) { box.transform().setPosition({0.3f + 0.05f * static_cast<float>(i), 0.5f, 0}); });
-    draw(3, [&](int i) { later.setActive(i >= 0); });  // a panel shows
-    draw(12, [&](int i) { cam.transform().setPosition({0.1f * static_cast<float>(i), 3, -8}); });  // straight
-    draw(4, [](int) {});  // standing again
+    const long first = driverCodeMade();
+    // The window's back buffer holds the frame it shows (a menu shows only the
+    // parts that change): nothing run between frames may write a pixel of it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const std::vector<uint8_t> shown = readPixels(W, H);
+    while (!idle.empty())
+      if (idle.front()()) idle.pop_front();
     glFinish();
-    EXPECT_EQ(driverCodeMade() - idle, 0) << "functions the driver made after the idle moments' warm-up";
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_TRUE(readPixels(W, H) == shown) << "the idle steps wrote into the window";
+    if (c.minimap) {
+      EXPECT_EQ(driverCodeMade() - first, 0) << "functions the driver made in the idle steps";
+    }
+    const long idled = driverCodeMade();
+    cam.transform().setPosition({0, 3, -8});
+    draw(3, [](int) {});  // standing again
+    draw(12, moveBox(0.3f));
+    draw(3, [&](int) { later.setActive(true); });  // a panel shows
+    draw(12, moveCamera(0));                          // straight
+    draw(8, [&](int i) {                              // a screenful over a moving view: laid as a picture
+      cover.setActive(true);
+      moveCamera(1.2f)(i);
+    });
+    draw(4, [](int) {});  // standing under it (a pause)
+    draw(4, [&](int i) {
+      cover.setActive(false);
+      moveCamera(2.0f)(i);
+    });
+    glFinish();
+    EXPECT_EQ(driverCodeMade() - idled, 0) << "functions the driver made after the idle moments' warm-up";
     frame.destroy();
     ui.shutdown();
     renderer.shutdown();

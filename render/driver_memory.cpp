@@ -6,6 +6,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace sd {
 
@@ -27,6 +30,15 @@ size_t releaseIdleDriverCode() {
   return released;
 #else
   return 0;
+#endif
+}
+
+bool returnFreeHeap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+  return true;
+#else
+  return false;
 #endif
 }
 

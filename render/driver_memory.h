@@ -14,4 +14,10 @@ namespace sd {
 // no such library or the system has no such call.
 size_t releaseIdleDriverCode();
 
+// Hands the pages of the heap's free blocks back to the system (glibc keeps the
+// holes a burst of frees leaves in the middle of the heap resident): after the
+// shader compiler's built-ins or the last scene's data went. Returns true when
+// the allocator could be asked. Costs about a millisecond: not for every frame.
+bool returnFreeHeap();
+
 }  // namespace sd

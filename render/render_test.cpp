@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,18 @@
 
 namespace sd {
 namespace {
+
+// This process's resident anonymous memory (KB) from /proc; 0 where there is none.
+long residentAnonKb() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "RssAnon:", 8) == 0) kb = std::atol(line + 8);
+  std::fclose(f);
+  return kb;
+}
 
 constexpr int W = 160, H = 120;
 
@@ -254,9 +267,17 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   add("box", "ramp", {0, 0, 0}, glm::vec3(3));  // textured: variants no frame used yet
   renderer.prepare(e->world());
   const size_t prepared = mallinfo2().uordblks;
+  // Nor are the holes they leave in the heap still resident: asking for them
+  // again gives back little.
+  const long resident = residentAnonKb();
+  malloc_trim(0);
+  const long trimmed = residentAnonKb();
   glReleaseShaderCompiler();
   if (counted) {
     EXPECT_LT(prepared, mallinfo2().uordblks + (1u << 20)) << "the built-ins were still loaded after prepare";
+    if (resident > 0) {
+      EXPECT_LT(resident - trimmed, 2048) << "KB of free heap left resident by prepare";
+    }
   }
 }
 
@@ -417,6 +438,43 @@ TEST_F(RenderTest, TheSkyShowsBelowTheHorizonBeyondTheGroundsEdge) {
   for (float deg : {3.0f, 8.0f, 15.0f, 25.0f}) {
     const Rgb c = at(W / 2, row(deg));
     EXPECT_TRUE(c.r < 60 && c.g > 90) << deg << " degrees down, beyond the edge: " << c.r << " " << c.g << " " << c.b;
+  }
+}
+
+// The sea is drawn before the sky, which then leaves out the bands under it; the
+// water adds the sky it would have shown through. Against the sky drawn first
+// (a second, far-off surface keeps that order): the same picture, looking down
+// from high and low, face on, and out past the water's edge where the sky below
+// the horizon must still show.
+TEST_F(RenderTest, TheSeaShowsTheSkyBelowTheHorizonThroughItAsWhenTheSkyGoesFirst) {
+  settings->skyTop = {0.1f, 0.3f, 0.9f};
+  settings->skyHorizon = {1, 1, 1};
+  settings->skyBottom = {0, 0, 0};  // what shows through differs from the horizon as much as it can
+  auto& sea = e->world().create("Sea").addComponent<WaterSurface>();
+  sea.size = {3000, 3000};
+  sea.transparency = 0.2f;
+  const struct {
+    glm::vec3 pos, euler;
+  } views[] = {
+      {{0, 12, 0}, {15, 0, 0}},       // a chase camera's look over the sea
+      {{0, 3, 0}, {5, 30, 0}},        // low over the waves, the horizon across the view
+      {{0, 40, 0}, {90, 0, 0}},       // straight down: the most sky shows through
+      {{0, 12, 1480}, {10, 0, 0}},    // 20 m from the edge, looking out past it
+  };
+  for (const auto& view : views) {
+    camera->transform().setPosition(view.pos);
+    camera->transform().setEulerAngles(view.euler);
+    if (GameObject* far = e->world().findByName("FarSea")) e->world().destroyImmediate(*far);
+    frame();
+    const std::vector<uint8_t> seaFirst = pixels;
+    auto& far = e->world().create("FarSea");
+    far.transform().setPosition({100000, 0, 0});
+    far.addComponent<WaterSurface>().size = {10, 10};
+    frame();
+    int worst = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      if (i % 4 != 3) worst = std::max(worst, std::abs(static_cast<int>(pixels[i]) - seaFirst[i]));
+    EXPECT_LE(worst, 3) << "seen from " << view.pos.y << " m, " << view.euler.x << " degrees down";
   }
 }
 

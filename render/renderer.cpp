@@ -28,6 +28,7 @@
 #include "engine/gfx/water_surface.h"
 #include "engine/physics/collider.h"
 #include "render/damage.h"
+#include "render/driver_memory.h"
 #include "render/gl.h"
 #include "render/gl_texture.h"
 #include "render/mip_chain.h"
@@ -1445,12 +1446,14 @@ struct Renderer::Impl {
       glScissor(rect->x0, rect->y0, rect->width(), rect->height());
     }
     // A perspective view with a sky needs no colour cleared: the dome, drawn
-    // behind everything, covers every pixel nothing else does.
+    // behind everything, covers every pixel nothing else does. Unless the water
+    // goes first (see waterBeforeSky): it then finds the horizon colour under it.
     const bool dome = v.sky && !v.orthographic;
-    glm::vec3 horizon = rs.horizon();
+    const bool waterFirst = dome && v.effects && waterBeforeSky(v);
+    glm::vec3 horizon = waterFirst ? underWater(rs) : rs.horizon();
     if (v.sky) glClearColor(horizon.r, horizon.g, horizon.b, 1);
     else glClearColor(v.background.r, v.background.g, v.background.b, v.background.a);
-    glClear((dome ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear((dome && !waterFirst ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     fogExp2 = rs.fog && rs.fogDensity > 0;
     litReady = 0;
 
@@ -1515,9 +1518,13 @@ struct Renderer::Impl {
     // Sky behind everything drawn so far: only uncovered pixels are touched.
     // An orthographic view (a map from above) keeps the horizon colour it was
     // cleared to: the dome is a perspective thing.
-    if (dome) drawSky(v, rs, sun);
-
-    if (v.effects) drawWater(v, rs, sun);
+    if (waterFirst) {
+      drawWater(v, rs, sun, true);
+      drawSky(v, rs, sun, bandsUnderWater(v));
+    } else {
+      if (dome) drawSky(v, rs, sun, 0);
+      if (v.effects) drawWater(v, rs, sun, false);
+    }
 
     // Transparent surfaces, far to near, neighbours of the same kind merged.
     if (!transparent.empty()) {
@@ -1748,9 +1755,7 @@ struct Renderer::Impl {
       if (!it.mesh->levelTop) continue;
       const glm::mat4& m = it.model;
       // Only a top kept level and unturned in the world (scaled and moved).
-      if (m[0][1] != 0 || m[0][2] != 0 || m[1][0] != 0 || m[1][2] != 0 || m[2][0] != 0 || m[2][1] != 0 ||
-          m[1][1] <= 0)
-        continue;
+      if (!levelAndUnturned(m)) continue;
       const Material& mat = it.renderer->drawMaterial(0);
       if (mat.transparent() || mat.alpha() <= 0.0f) continue;
       const glm::vec3 a = glm::vec3(m * glm::vec4(it.mesh->boundsMin, 1)),
@@ -1764,21 +1769,77 @@ struct Renderer::Impl {
       if (reach <= 0) continue;
       steepest = std::min(steepest, std::atan2(h, reach));
     }
-    // A band's triangles lie at or below its upper ring (chords dip below a
-    // ring under the horizon, never above it).
-    const float below = -glm::degrees(steepest);
+    return bandsBelow(-glm::degrees(steepest));
+  }
+
+  // The sea seen from above it, the sky drawn after it: an ocean's water hides
+  // most of the dome below the horizon, and the rasteriser would test every one
+  // of those pixels against the depth only to find them hidden. Then the water
+  // finds the colour the view was cleared to under it instead of the sky below
+  // the horizon, and adds the difference itself (uSkyLift, uSkyDrop): exact
+  // where nothing stands under the water. A part under the surface (a pillar's
+  // foot) shows through it a little lighter than before, by at most a fifth of
+  // the sky's drop below the horizon.
+  // One surface only (a second over it would add the difference twice), clear
+  // enough to see through by at most half, and the eye above its highest wave
+  // (every pixel of it then looks down).
+  bool waterBeforeSky(const View& v) const {
+    const auto& all = LiveList<WaterSurface>::all();
+    if (all.size() != 1 || waterFailed[0] || waterFailed[1]) return false;
+    const WaterSurface& w = *all.front();
+    if (w.transparency < 0 || w.transparency > 0.5f) return false;
+    const glm::mat4 m = w.transform().worldMatrix();
+    if (!levelAndUnturned(m)) return false;
+    return v.pos.y > m[3][1] + std::abs(w.waveHeight) * m[1][1];
+  }
+
+  // The colour a view whose water goes first is cleared to, which shows only
+  // through the water: in each channel the darker of the sky's horizon and bottom.
+  static glm::vec3 underWater(const RenderSettings& rs) { return glm::min(rs.horizon(), rs.bottom()); }
+
+  // Whether `m` keeps a mesh's up axis up and turns it about no axis (it may
+  // scale and move it).
+  static bool levelAndUnturned(const glm::mat4& m) {
+    return m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 && m[1][2] == 0 && m[2][0] == 0 && m[2][1] == 0 &&
+           m[1][1] > 0;
+  }
+
+  // How many of the dome's lowest bands every direction of which meets the
+  // water (see waterBeforeSky) nearer than the far plane.
+  size_t bandsUnderWater(const View& v) const {
+    const WaterSurface& w = *LiveList<WaterSurface>::all().front();
+    const glm::mat4 m = w.transform().worldMatrix();
+    const float near = v.proj[3][2] / (v.proj[2][2] - 1.0f), far = v.proj[3][2] / (v.proj[2][2] + 1.0f);
+    const float wave = std::abs(w.waveHeight) * m[1][1];
+    // Far enough above the highest crest that the near plane clips none of it in sight.
+    if (v.pos.y - (m[3][1] + wave) <= 2.5f * near) return 0;
+    // A look down meets the surface before it sinks to the lowest trough.
+    const float h = v.pos.y - (m[3][1] - wave);
+    const glm::vec2 half = 0.5f * w.size * glm::vec2(std::abs(m[0][0]), std::abs(m[2][2]));
+    float reach = std::min({v.pos.x - (m[3][0] - half.x), m[3][0] + half.x - v.pos.x, v.pos.z - (m[3][2] - half.y),
+                            m[3][2] + half.y - v.pos.z});
+    reach = std::min(reach, std::sqrt(std::max(0.0f, 0.98f * far * 0.98f * far - h * h)));
+    if (reach <= 0) return 0;
+    return bandsBelow(-glm::degrees(std::atan2(h, reach)));
+  }
+
+  // The bands of the dome wholly at or below `degrees` of elevation. A band's
+  // triangles lie at or below its upper ring (chords dip below a ring under the
+  // horizon, never above it).
+  static size_t bandsBelow(float degrees) {
     size_t bands = 0;
-    while (bands + 1 < std::size(kSkyRings) && kSkyRings[bands + 1] <= below) ++bands;
+    while (bands + 1 < std::size(kSkyRings) && kSkyRings[bands + 1] <= degrees) ++bands;
     return bands;
   }
 
-  void drawSky(const View& v, const RenderSettings& rs, const Light* sun) {
+  // `hidden` bands at the bottom known hidden already (under the water).
+  void drawSky(const View& v, const RenderSettings& rs, const Light* sun, size_t hidden) {
     stateSky();
     useSky(v, rs);
     glBindVertexArray(skyVao);
     // The rings under opaque ground are left out: the rasteriser would test
     // every one of their pixels against the depth only to find them hidden.
-    const GLsizei skip = static_cast<GLsizei>(hiddenSkyRings(v)) * kSkySegments * 6;
+    const GLsizei skip = static_cast<GLsizei>(std::max(hidden, hiddenSkyRings(v))) * kSkySegments * 6;
     glDrawElements(GL_TRIANGLES, skyIndices - skip, GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<size_t>(skip) * sizeof(uint32_t)));
     ++stats.drawCalls;
@@ -1842,7 +1903,8 @@ struct Renderer::Impl {
     return reach >= glm::pi<float>() || glm::dot(look, v.forward) >= std::cos(reach);
   }
 
-  void drawWater(const View& v, const RenderSettings& rs, const Light* sun) {
+  // `beforeSky`: drawn over the horizon colour, the sky after it (see waterBeforeSky).
+  void drawWater(const View& v, const RenderSettings& rs, const Light* sun, bool beforeSky) {
     auto& all = LiveList<WaterSurface>::all();
     if (all.empty()) return;
     stateWater();
@@ -1859,6 +1921,8 @@ struct Renderer::Impl {
       p.set("uDeep", w->deepColor);
       p.set("uRise", (w->shallowColor - w->deepColor) * 0.8f);
       p.set("uAlpha", 1.0f - std::clamp(w->transparency, 0.0f, 1.0f));
+      p.set("uSkyLift", beforeSky ? rs.horizon() - underWater(rs) : glm::vec3(0));
+      p.set("uSkyDrop", beforeSky ? rs.bottom() - rs.horizon() : glm::vec3(0));
       glBindVertexArray(g.vao);
       draw(GL_TRIANGLES, static_cast<GLsizei>(g.subs[0].indexCount), GL_UNSIGNED_INT, nullptr, 1, false);
     }
@@ -1979,6 +2043,7 @@ struct Renderer::Impl {
     if (anyWater)
       for (bool glint : {false, true}) waterProgram(glint);
     releaseCompiler();
+    returnFreeHeap();  // the built-ins' blocks, before the draws below peak
     const GpuMesh* fresh = meshFor(warmMesh);
     const GpuMesh* moved = meshFor(warmMeshMoved);
     if (!fresh || !moved) return;
@@ -2039,6 +2104,10 @@ struct Renderer::Impl {
     for (const WarmPass& pass : later)
       for (const WarmDraw& w : draws)
         warmLater.push_back([this, pass, w, anyWater, anyParticles] { warmStep(pass, w, anyWater, anyParticles); });
+    // A scene that opens on a standing view is most likely a menu, and the next
+    // one a level or race, drawn straight: its copy is readied here, not when a
+    // player is waiting for that level.
+    if (keptFirst) warmLater.push_back([this, output] { warmCopy(output, true); });
     glBindFramebuffer(GL_FRAMEBUFFER, output);
     lastPicture = lastPrint = 0;
     keptBase = lastBase = 0;
@@ -2088,8 +2157,9 @@ struct Renderer::Impl {
     const InstanceData two[2] = {d, d};
     glBindFramebuffer(GL_FRAMEBUFFER, pass.fbo);
     glViewport(0, 0, 1, 1);
-    // A view with a sky clears no colour (see renderView); a target's camera does.
-    warmClear(pass.part, (pass.target ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // A view with a sky clears no colour (see renderView) unless it has water;
+    // a target's camera does.
+    warmClear(pass.part, (pass.target || anyWater ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     litReady = 0;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
@@ -2154,6 +2224,30 @@ struct Renderer::Impl {
   // and the stand-in kept picture those steps draw into.
   std::deque<std::function<void()>> warmLater;
   RenderTarget warmKept;
+
+  // The copy of the 3D view's picture into the window (present) compiles code of
+  // its own the first time, which the driver keeps for the context's life: drawn
+  // once, from the stand-in kept picture into pixel (0, 0) of `output`. With
+  // `keepPixel` that pixel is read first and copied back as it was (a window
+  // whose back buffer holds the frame it shows).
+  bool copyReady = false;
+  void warmCopy(GLuint output, bool keepPixel) {
+    if (copyReady || !warmKept.fbo) return;
+    glDisable(GL_SCISSOR_TEST);
+    if (keepPixel) {
+      uint8_t pixel[4] = {0, 0, 0, 255};
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, output);
+      glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+      glBindTexture(GL_TEXTURE_2D, warmKept.color);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+      glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, warmKept.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output);
+    glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, output);
+    copyReady = true;
+  }
 
   std::shared_ptr<Mesh> warmMesh, warmMeshMoved;
 
@@ -2320,6 +2414,7 @@ void Renderer::shutdown() {
   d.sunGlow.destroy();
   for (auto& p : d.water) p.destroy();
   d.particle.destroy();
+  d.copyReady = false;
   d.ready = false;
 }
 
@@ -2383,6 +2478,19 @@ void Renderer::prepare(World& world) {
   glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
+  // A view drawn straight from the start (a level, a race) is drawn offscreen and
+  // copied into the window once it stands (a held camera, a pause), and always
+  // when drawn at a lower resolution: the copy compiles code of its own the first
+  // time. Readied now, while the window's pixels are still to be drawn whole.
+  // (A menu readies it in its idle moments instead, see Impl::warmCopy.)
+  if (!keptFirst && like) {
+    d.warmCopy(static_cast<GLuint>(std::max(output, 0)), false);
+    if (d.renderScale < 0.999f) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, like);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
+      glBlitFramebuffer(0, 0, 1, 1, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));
   if (d.warmLater.empty()) Impl::freeTarget(d.warmKept);
 }
@@ -2455,6 +2563,8 @@ void Renderer::dropKeptPicture() {
   d.keptShadowPieces.clear();
   d.straightFrames = 0;
 }
+
+bool Renderer::keepsPicture() const { return impl_->scene.fbo != 0; }
 
 uint32_t Renderer::keptFramebuffer() const {
   return impl_->keptBase ? impl_->scene.fbo : 0;

@@ -119,6 +119,9 @@ class Renderer {
   // of the window); the next frame that keeps the view draws it whole again.
   // render() also lets it go by itself once the view has moved for a while.
   void dropKeptPicture();
+  // True while the renderer holds a picture of the 3D view of its own (kept for
+  // a standing view, or drawn offscreen to be copied).
+  bool keepsPicture() const;
   // True when the camera, the sun and the settings are those of the last frame
   // drawn (either way), at full resolution and with no view drawn into a render
   // target: renderKept() redraws only what moves. Costs no walk over the renderers.

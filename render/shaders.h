@@ -34,8 +34,8 @@ inline std::string withDefines(const char* source, std::initializer_list<const c
 // offset and depth bias included) and the interpolation is exact. Diffuse and
 // ambient light are per vertex (exact on the flat faces most of the world is made
 // of); the shadow, the texture and the fog are per pixel. Fog goes by the distance
-// along the view axis (1 / gl_FragCoord.w), which costs nothing per pixel: the
-// rasteriser works it out anyway for perspective-correct interpolation.
+// along the view axis: the vertex stage passes it on ready scaled (one value,
+// interpolated like the others), the fragment stage only clamps it.
 inline const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -53,6 +53,7 @@ uniform mat4 uShadowMatrix;   // world to shadow-map texture space, depth bias i
 uniform float uNormalOffset;  // metres
 uniform float uShadowAmount;  // strength, 0 when there is no shadow map this frame
 uniform vec3 uSunDir;         // toward the sun
+uniform vec3 uFog;            // as in the fragment stage
 out vec2 vUv;
 flat out vec4 vColor;
 flat out vec4 vEmissive;
@@ -66,6 +67,9 @@ flat out float vShadowAmount;
 #ifdef SPECULAR
 out vec3 vWorld;
 out vec3 vNormal;
+#endif
+#ifndef UNLIT
+out float vFog;
 #endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -90,6 +94,15 @@ void main() {
   vNormal = n;
 #endif
   gl_Position = uViewProj * wp;
+#ifndef UNLIT
+  // Linear in the distance along the view axis (the clip w), so interpolated
+  // exactly; the fragment stage clamps it (or squares it for FOG_EXP2).
+#ifdef FOG_EXP2
+  vFog = gl_Position.w * uFog.x;
+#else
+  vFog = gl_Position.w * uFog.x + uFog.y;
+#endif
+#endif
 }
 )";
 
@@ -98,6 +111,7 @@ in vec2 vUv;
 flat in vec4 vColor;
 flat in vec4 vEmissive;
 #ifndef UNLIT
+in float vFog;
 in vec2 vLight;
 #ifndef UNSHADOWED
 in vec3 vShadow;
@@ -163,12 +177,10 @@ void main() {
   g *= g;
   c += uSunColor * spec + uAmbSky * (g * g * smoothness * 0.25);
 #endif
-  float d = 1.0 / gl_FragCoord.w;
 #ifdef FOG_EXP2
-  float fd = d * uFog.x;
-  float f = (1.0 - exp(-fd * fd)) * uFog.z;
+  float f = (1.0 - exp(-vFog * vFog)) * uFog.z;
 #else
-  float f = clamp(d * uFog.x + uFog.y, 0.0, uFog.z);
+  float f = clamp(vFog, 0.0, uFog.z);
 #endif
   fragColor = vec4(mix(c, uFogColor, f), alpha);
 #endif
@@ -250,8 +262,10 @@ uniform vec2 uSize;
 uniform vec3 uWave;  // height, k, omega
 uniform float uTime;
 uniform vec3 uCamPos;
+uniform vec3 uFog;
 out vec3 vView;   // from the surface to the eye
 out vec3 vNormal;
+out float vFog;   // linear fog by the distance along the view axis, before its clamp
 void main() {
   vec2 p = aPos.xz * uSize;
   float k = uWave.y, w = uWave.z, t = uTime;
@@ -264,6 +278,7 @@ void main() {
   vNormal = normalize(mat3(uModel) * vec3(-dx, 1.0, -dz));
   vView = uCamPos - wp.xyz;
   gl_Position = uViewProj * wp;
+  vFog = gl_Position.w * uFog.x + uFog.y;
 }
 )";
 
@@ -272,6 +287,7 @@ void main() {
 inline const char* kWaterFragment = R"(#version 330 core
 in vec3 vView;
 in vec3 vNormal;
+in float vFog;
 uniform vec3 uDeep;
 uniform vec3 uRise;      // (shallow - deep) * 0.8: the colour toward a surface seen face on
 uniform float uAlpha;
@@ -280,6 +296,12 @@ uniform vec3 uSunColor;
 uniform vec3 uSkyTint;  // the sky colour the surface reflects
 uniform vec3 uFogColor;
 uniform vec3 uFog;      // as in the lit program (linear, by the distance along the view axis)
+// When the water is drawn before the sky, over a view cleared to a colour no
+// brighter than the sky below the horizon in any channel: the horizon's colour
+// above that clear colour, and the dome's bottom minus its horizon colour. Both
+// zero when the sky under the water is drawn first.
+uniform vec3 uSkyLift;
+uniform vec3 uSkyDrop;
 out vec4 fragColor;
 void main() {
   // Waves are low: the interpolated normal is close enough to unit length.
@@ -304,8 +326,16 @@ void main() {
   s128 *= s128;
   c += uSunColor * (s128 * s32 * s16 * s4 * 1.2);
 #endif
-  float f = clamp(uFog.x / gl_FragCoord.w + uFog.y, 0.0, uFog.z);
-  fragColor = vec4(c + (uFogColor - c) * f, min(uAlpha + fresnel * 0.5, 1.0));
+  float f = clamp(vFog, 0.0, uFog.z);
+  float a = min(uAlpha + fresnel * 0.5, 1.0);
+  // What shows through where nothing stands under the water is the sky below the
+  // horizon, horizon + drop * sqrt(depression) as the dome shades it. Drawn
+  // before the sky, the water finds the clear colour there instead, so it adds
+  // the difference (never negative), weighted to come out right once blended
+  // (a >= 1/2 then).
+  float down = max(vView.y * inv, 0.0);
+  c += (uFogColor - c) * f;
+  fragColor = vec4(c + (uSkyLift + uSkyDrop * sqrt(down)) * ((1.0 - a) / a), a);
 }
 )";
 

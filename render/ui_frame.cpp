@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <imgui.h>
@@ -10,6 +11,36 @@
 #include "render/ui/ui_draw.h"
 
 namespace sd {
+
+namespace {
+
+// A widget's look, hashed a 64-bit word at a time: every widget of every frame
+// goes through it, several times faster than byte by byte. Each step is a
+// one-to-one map of the running value for a given word, so a change in any
+// single word always changes the result.
+struct LookHash {
+  uint64_t h = 1469598103934665603ull;
+  void word(uint64_t w) { h = (h ^ w) * 1099511628211ull; }
+  void words(const void* p, size_t n) {
+    auto* b = static_cast<const unsigned char*>(p);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, b + i, 8);
+      word(w);
+    }
+    uint64_t rest = 0;
+    std::memcpy(&rest, b + i, n - i);
+    word(rest ^ (static_cast<uint64_t>(n - i) << 56));
+  }
+  template <class T>
+  void add(const T& v) {
+    words(&v, sizeof v);
+  }
+  uint64_t value() const { return h == 0 ? 1 : h; }
+};
+
+}  // namespace
 
 
 uint64_t uiDrawFingerprint() {
@@ -142,7 +173,7 @@ void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
   part.VtxBuffer.Size = part.VtxBuffer.Capacity = 0;
 }
 
-std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
+std::vector<Cover> uiCover(const std::vector<UiSpan>& spans, float opacity) {
   std::vector<Cover> out;
   if (!ImGui::GetCurrentContext()) return out;
   ImDrawData* dd = ImGui::GetDrawData();
@@ -151,7 +182,7 @@ std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
   const float fbh = dd->DisplaySize.y * s.y;
   for (size_t i = 0; i < spans.size(); ++i) {
     const UiSpan& sp = spans[i];
-    if (sp.cover[0] >= sp.cover[2] || sp.cover[1] >= sp.cover[3]) continue;
+    if (sp.coverAlpha < opacity || sp.cover[0] >= sp.cover[2] || sp.cover[1] >= sp.cover[3]) continue;
     // Inward to whole pixels: only what is covered all over.
     const PixelRect r{static_cast<int>(std::ceil((sp.cover[0] - dd->DisplayPos.x) * s.x)),
                       static_cast<int>(std::ceil(fbh - (sp.cover[3] - dd->DisplayPos.y) * s.y)),
@@ -160,6 +191,35 @@ std::vector<Cover> uiCover(const std::vector<UiSpan>& spans) {
     if (r.area() >= 64 * 64) out.push_back({i, r});
   }
   return out;
+}
+
+bool uiHidesWindow(const std::vector<UiSpan>& spans) {
+  if (!ImGui::GetCurrentContext()) return false;
+  ImDrawData* dd = ImGui::GetDrawData();
+  if (!dd || !dd->Valid) return false;
+  const ImVec2 s = dd->FramebufferScale;
+  const PixelRect all{0, 0, static_cast<int>(std::lround(dd->DisplaySize.x * s.x)),
+                      static_cast<int>(std::lround(dd->DisplaySize.y * s.y))};
+  if (all.area() <= 0) return false;
+  // Opaque: the fill's alpha is 255 once made a byte of the vertex colour.
+  const std::vector<Cover> covers = uiCover(spans, 254.5f / 255.0f);
+  const ImVector<ImDrawCmd>& cmds = ImGui::GetBackgroundDrawList()->CmdBuffer;
+  const ImVec2 lo = dd->DisplayPos;
+  const ImVec2 hi(dd->DisplayPos.x + dd->DisplaySize.x, dd->DisplayPos.y + dd->DisplaySize.y);
+  for (const Cover& c : covers) {
+    const UiSpan& sp = spans[c.by];
+    if (c.rect.x0 > 0 || c.rect.y0 > 0 || c.rect.x1 < all.x1 || c.rect.y1 < all.y1) continue;
+    // Drawn whole: every command it falls in clips nothing of the screen.
+    bool clipped = false;
+    for (const ImDrawCmd& dc : cmds) {
+      const int from = static_cast<int>(dc.IdxOffset), to = from + static_cast<int>(dc.ElemCount);
+      if (to <= sp.idx0 || from >= sp.idx1) continue;
+      clipped = clipped || dc.ClipRect.x > lo.x || dc.ClipRect.y > lo.y || dc.ClipRect.z < hi.x ||
+                dc.ClipRect.w < hi.y;
+    }
+    if (!clipped) return true;
+  }
+  return false;
 }
 
 bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out) {
@@ -178,9 +238,9 @@ bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out) {
   for (const UiSpan& sp : spans) {
     DrawnPiece p;
     p.key = sp.key;
-    Fnv1a f;
+    LookHash f;
     if (sp.vtx1 > sp.vtx0 && sp.vtx1 <= bg->VtxBuffer.Size) {
-      f.bytes(bg->VtxBuffer.Data + sp.vtx0,
+      f.words(bg->VtxBuffer.Data + sp.vtx0,
               static_cast<size_t>(sp.vtx1 - sp.vtx0) * sizeof(ImDrawVert));
       float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
       for (int v = sp.vtx0; v < sp.vtx1; ++v) {
@@ -208,9 +268,9 @@ bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out) {
       const int from = std::max(sp.idx0, static_cast<int>(dc.IdxOffset));
       const int to = std::min(sp.idx1, static_cast<int>(dc.IdxOffset + dc.ElemCount));
       for (int i = from; i < to; ++i)
-        f.add(static_cast<int>(bg->IdxBuffer[i] + dc.VtxOffset) - sp.vtx0);
+        f.word(static_cast<uint64_t>(static_cast<int64_t>(bg->IdxBuffer[i] + dc.VtxOffset) - sp.vtx0));
     }
-    f.add(sp.idx1 - sp.idx0);
+    f.word(static_cast<uint64_t>(sp.idx1 - sp.idx0));
     p.look = f.value();
     out.push_back(p);
   }

@@ -32,9 +32,14 @@ void redrawUiParts(const PixelRect& clip, const std::vector<UiSpan>& spans,
 // more than the background list the spans describe (other ImGui windows, the
 // overlay): then only a whole redraw is right.
 bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out);
-// The rectangles (framebuffer pixels, origin at the bottom left) the widgets of
-// `spans` hide at least nine tenths of what lies under (see UiSpan::cover), each
-// with the index of the span that hides it.
-std::vector<Cover> uiCover(const std::vector<UiSpan>& spans);
+// The rectangles (framebuffer pixels, origin at the bottom left) in which the
+// widgets of `spans` hide at least `opacity` of what lies under (see
+// UiSpan::cover), each with the index of the span that hides it: 0.9 a panel
+// that shows what is under only faintly, 0.5 also the dark layer behind a pop-up.
+std::vector<Cover> uiCover(const std::vector<UiSpan>& spans, float opacity = 0.9f);
+// True when one widget of `spans` (of the last rendered draw data) is an opaque
+// fill over every pixel of the framebuffer, unclipped (a full-screen advert):
+// nothing drawn before it shows.
+bool uiHidesWindow(const std::vector<UiSpan>& spans);
 
 }  // namespace sd

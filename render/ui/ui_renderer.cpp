@@ -135,6 +135,7 @@ struct UiRenderer::Impl {
   std::vector<std::string> overlay;
   std::vector<UiSpan> spans;
   float cover[4] = {0, 0, 0, 0};  // of the image being drawn (see UiSpan)
+  float coverAlpha = 0;
   float k = 1;                    // engine screen pixels to ImGui display units
 
   void loadFonts();
@@ -298,10 +299,10 @@ void UiRenderer::Impl::drawImage(ImDrawList* dl, const Image& img, const UiNode&
                           img.fillClockwise, img.fillAmount, segments);
   const bool convex = img.fillMethod != FillMethod::Radial || img.fillAmount >= 1.0f;
   drawPolygon(dl, poly, r, n.toScreen, toCol(c), tex, convex);
-  // A plain, unrotated fill that lets at most a tenth through hides the
+  // A plain, unrotated fill that lets at most half through dims (or hides) the
   // rectangle inside its rounded corners.
   const bool whole = img.fillMethod == FillMethod::None || img.fillAmount >= 1.0f;
-  if (!tex && c.a >= 0.9f && whole && img.shape != ImageShape::Circle && n.toScreen[0][1] == 0 &&
+  if (!tex && c.a >= 0.5f && whole && img.shape != ImageShape::Circle && n.toScreen[0][1] == 0 &&
       n.toScreen[1][0] == 0) {
     const glm::vec2 a = glm::vec2(n.toScreen * glm::vec3(r.min, 1.0f)) * k;
     const glm::vec2 b = glm::vec2(n.toScreen * glm::vec3(r.max, 1.0f)) * k;
@@ -310,6 +311,7 @@ void UiRenderer::Impl::drawImage(ImDrawList* dl, const Image& img, const UiNode&
     cover[1] = std::min(a.y, b.y) + inset;
     cover[2] = std::max(a.x, b.x) - inset;
     cover[3] = std::max(a.y, b.y) - inset;
+    coverAlpha = c.a;
   }
 }
 
@@ -539,10 +541,12 @@ bool UiRenderer::build(Engine& engine) {
   auto span = [&](uint64_t key, auto&& drawIt) {
     UiSpan s{key, dl->VtxBuffer.Size, 0, dl->IdxBuffer.Size, 0};
     std::fill(std::begin(m.cover), std::end(m.cover), 0.0f);
+    m.coverAlpha = 0;
     drawIt();
     s.vtx1 = dl->VtxBuffer.Size;
     s.idx1 = dl->IdxBuffer.Size;
     std::copy(std::begin(m.cover), std::end(m.cover), std::begin(s.cover));
+    s.coverAlpha = m.coverAlpha;
     m.spans.push_back(s);
   };
   for (const UiNode& n : layout.nodes)

@@ -31,13 +31,15 @@ class World;
 // What one widget (an Image or a Text of a canvas, an immediate texture) wrote
 // into the background draw list at the last draw(): vertices [vtx0, vtx1) and
 // indices [idx0, idx1), under a key that names it from frame to frame.
-// A widget that hides what lies under it (a plain fill at least 90 % opaque)
-// also gives the rectangle it covers whole, in display units from the top left
-// (cover[0] >= cover[2] when it hides nothing).
+// A widget that hides or dims what lies under it (a plain fill at least half
+// opaque: a panel, the dark layer behind a pop-up) also gives the rectangle it
+// covers whole, in display units from the top left (cover[0] >= cover[2] when it
+// covers nothing), and its opacity there.
 struct UiSpan {
   uint64_t key = 0;
   int vtx0 = 0, vtx1 = 0, idx0 = 0, idx1 = 0;
   float cover[4] = {0, 0, 0, 0};
+  float coverAlpha = 0;
 };
 
 class UiRenderer {
