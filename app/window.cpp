@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -139,6 +140,42 @@ int runWindowed(Engine& engine, const Options& o, std::function<bool()> loadScen
   return runWindowed(engine, w);
 }
 
+std::deque<std::function<bool()>> prepareScene(Engine& engine, Renderer& renderer, UiPictureCache& frame,
+                                               UiRenderer* ui, int w, int h, bool copiesWhole) {
+  // The last scene's kept pictures (made again when needed) and icons go first:
+  // the new scene's preparation is where memory peaks.
+  frame.releasePictures();
+  if (ui) ui->sceneChanged(engine.world());
+  frame.readyPrograms();  // compiled with the renderer's, which lets the compiler go
+  renderer.prepare(engine.world());
+  // What the first frames draw now: a standing view is kept in pictures, a moving
+  // one drawn into the window. The UI into its pictures is readied either way: a
+  // level or race lays a big panel (pause, results, an advert) as a picture over
+  // its moving view, and a menu's standing view is laid so from the start.
+  // (Only a standing view's frame is put together offscreen and copied whole.)
+  const bool keptFirst = renderer.viewKeepable(engine, w, h);
+  frame.warmUp(engine, ui, 0, w, h, !keptFirst, true, copiesWhole && keptFirst);
+  releaseIdleDriverCode();
+  // A standing view's other way, the view and the UI drawn into the window, comes
+  // in the idle moments before a player can move it (Renderer::warmUpMore has
+  // nothing left for a scene drawn straight from the start); then the icons of
+  // panels not shown yet, which only upload.
+  std::deque<std::function<bool()>> later;
+  later.push_back([&renderer] { return !renderer.warmUpMore(); });
+  if (keptFirst)
+    later.push_back([&engine, &frame, ui, w, h] {
+      frame.warmUp(engine, ui, 0, w, h, true, false);
+      return true;
+    });
+  later.push_back([&engine, ui] { return !ui || !ui->uploadIconAhead(engine); });
+  // Last, the heap's holes the last scene and the warm-up left (a millisecond or two).
+  later.push_back([] {
+    returnFreeHeap();
+    return true;
+  });
+  return later;
+}
+
 int runWindowed(Engine& engine, const WindowOptions& o) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -208,39 +245,23 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
   // What a scene's preparation leaves for idle moments between its frames: each
   // step true once done.
   std::deque<std::function<bool()>> warmLater;
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  // When the load of the scene to show next began (the start of the frame that
+  // asked for it; the launch for the first scene), and how far the scene
+  // prepared last is from its first frame on screen.
+  double frameBegan = now();
+  double loadBegan = frameBegan - std::max(secondsSinceLaunch(), 0.0);
+  enum class FirstFrame { Shown, Prepared, Drawn } firstOfScene = FirstFrame::Shown;
   auto prepareIfNew = [&] {
     if (engine.scenes().activeScene() != preparedScene && !engine.scenes().loading()) {
       preparedScene = engine.scenes().activeScene();
-      // The last scene's kept pictures (made again when needed) and icons go
-      // first: the new scene's preparation is where memory peaks.
-      frame.releasePictures();
-      if (ui) ui->sceneChanged(engine.world());
-      frame.readyPrograms();  // compiled with the renderer's, which lets the compiler go
-      renderer.prepare(engine.world());
-      // What the first frames draw now: a standing view is kept in pictures, a
-      // moving one drawn into the window; the other way, and the icons of panels
-      // not shown yet, come in the idle moments before a player can press anything.
-      const bool keptFirst = renderer.viewKeepable(engine, w, h);
-      frame.warmUp(engine, ui, 0, w, h, !keptFirst, keptFirst, !ctx.canShowRegions());
-      releaseIdleDriverCode();
-      warmLater.clear();
-      warmLater.push_back([&] { return !renderer.warmUpMore(); });
-      warmLater.push_back([&, keptFirst] {
-        frame.warmUp(engine, ui, 0, w, h, keptFirst, !keptFirst);
-        return true;
-      });
-      warmLater.push_back([&] { return !ui || !ui->uploadIconAhead(engine); });
-      // Last, the heap's holes the last scene and the warm-up left (a millisecond or two).
-      warmLater.push_back([] {
-        returnFreeHeap();
-        return true;
-      });
+      if (loadBegan < 0) loadBegan = frameBegan;  // loaded within one frame
+      warmLater = prepareScene(engine, renderer, frame, ui, w, h, !ctx.canShowRegions());
+      firstOfScene = FirstFrame::Prepared;
     }
   };
   prepareIfNew();
-
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
   bool fullscreen = o.fullscreen, running = true;
   bool mustDraw = true;  // the window needs a frame (first one, exposed, resized)
   Overlay overlay;
@@ -268,6 +289,13 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     const double swapped = now();
     const double cpu = cpuSeconds();
     if (firstFrame < 0) firstFrame = secondsSinceLaunch();
+    if (firstOfScene == FirstFrame::Drawn) {
+      // Wall-clock seconds from the frame that asked for the scene (a press) to
+      // its first frame on screen (the events' own times add up capped frame times).
+      firstOfScene = FirstFrame::Shown;
+      engine.events().emit("shown", {{"scene", preparedScene}, {"wait", std::round((swapped - loadBegan) * 1e4) / 1e4}});
+      loadBegan = -1;
+    }
     if (complete < 0 && watch.bannerShown) complete = secondsSinceLaunch();
     pacer.frameCost(cpu - cpuAtSwap);
     cpuAtSwap = cpu;
@@ -293,6 +321,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
 
   while (running) {
     const double frameStart = now();
+    frameBegan = frameStart;
     double dt = frameStart - last;
     last = frameStart;
     if (o.fixedStep > 0) dt = o.fixedStep;
@@ -344,7 +373,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     syncCursor(engine);  // the pointer hidden or locked by the game (CursorLockHide)
     // A scene on its way: its textures are made on worker threads as soon as its
     // objects exist, while the load's last frames run.
-    if (engine.scenes().loading()) renderer.startTextures(engine.world());
+    if (engine.scenes().loading()) {
+      renderer.startTextures(engine.world());
+      if (loadBegan < 0) loadBegan = frameStart;
+    }
     prepareIfNew();
     // The frame drawn last time was rasterised while this tick ran: show it now.
     if (pending) {
@@ -379,6 +411,7 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
         frame.draw(engine, renderer, ui, w, h, o.pace && !mustDraw && !shot.due(engine),
                    overlay.text(renderer, pacer.reason()), ctx.canShowRegions())) {
       mustDraw = false;
+      if (firstOfScene == FirstFrame::Prepared) firstOfScene = FirstFrame::Drawn;
       if (shot.due(engine) && !shot.take(engine, w, h)) exitCode = 1;
       // Start the rasteriser on this frame; it is shown after the next tick,
       // which runs meanwhile.
@@ -412,8 +445,10 @@ int runWindowed(Engine& engine, const WindowOptions& o) {
     // spare: a busy scene does it when it next idles, a pause say).
     while (!warmLater.empty() && o.pace && o.fixedStep <= 0 && frameStart + pacer.interval() - now() > kWarmIdle)
       if (warmLater.front()()) warmLater.pop_front();
-    // Wait for the next tick (input ends the wait at once).
-    if (o.pace && o.fixedStep <= 0) {
+    // Wait for the next tick (input ends the wait at once). A scene on its way
+    // loads a step a tick behind its loading panel, drawn once and held: those
+    // ticks run back to back, so that what a press asked for shows sooner.
+    if (o.pace && o.fixedStep <= 0 && !engine.scenes().loading()) {
       const double left = frameStart + pacer.interval() - now();
       if (left > 0.0005) SDL_WaitEventTimeout(nullptr, static_cast<int>(left * 1000.0));
     }

@@ -18,13 +18,16 @@
 // rasteriser pays about as much to scale the picture up as it saves drawing it).
 #pragma once
 
-#include <functional>
+#include <deque>
 #include <functional>
 #include <string>
 
 namespace sd {
 
 class Engine;
+class Renderer;
+class UiPictureCache;
+class UiRenderer;
 struct Options;
 
 struct WindowOptions {
@@ -70,6 +73,20 @@ struct WindowOptions {
 // True when a window can be opened: SDL_VIDEODRIVER names a real driver
 // (anything but "dummy"; "offscreen" needs no display), or X11 / Wayland is there.
 bool displayAvailable();
+
+// Readies a scene just activated for its frames (`width` x `height`, into the
+// window's framebuffer 0): its meshes, textures and programs, and what the
+// driver compiles for each way its frames draw. `ui` may be null; `copiesWhole`:
+// the window cannot show parts of a frame (see UiPictureCache::warmUp). Returns
+// what is left for idle moments between frames, one step a call (true once
+// done). Only a scene that opens on a standing view (a menu) leaves code to
+// make: there, the view drawn straight and the UI drawn into the window, which
+// come once a player moves the camera. A scene drawn straight from the start (a
+// level, a race: its minimap camera draws every frame) readies everything its
+// play can draw now, so that nothing compiles in a frame a player sees moving;
+// what it leaves (icons of panels not shown yet) only uploads.
+std::deque<std::function<bool()>> prepareScene(Engine& engine, Renderer& renderer, UiPictureCache& frame,
+                                               UiRenderer* ui, int width, int height, bool copiesWhole);
 
 // Runs the loop; returns the process exit code (0, or 1 when no window or no
 // OpenGL 3.3 context could be made, with the reason on stderr).

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 
@@ -348,17 +350,31 @@ TEST(Window, NothingIsKeptUnderAnOpaqueFullScreenPanelAndTheViewComesBackWhole) 
   ctx.destroy();
 }
 
-// What a scene draws is readied while it is prepared and in the idle moments
-// after its first frames: its first frames, a kept view brought up to date, the
-// view drawn straight while the camera moves, and a panel shown later make the
-// driver generate no code (on a software rasteriser that is tens of
-// milliseconds a time, a visible hitch).
+// What a scene draws is readied while it is prepared and, for a scene that
+// opens on a standing view (a menu), in the idle moments after its first frames:
+// its first frames, a kept view brought up to date, the view drawn straight
+// while the camera moves, a standing view copied into the window, a big panel
+// laid as a picture and a panel shown later make the driver generate no code
+// (on a software rasteriser that is tens of milliseconds a time, a visible
+// hitch). A scene drawn straight from the start (a level or a race: a minimap
+// camera draws into a texture every frame) moves from its first frame on, so its
+// idle steps must make no code either: on a cold shader cache each would be a
+// long frame in the middle of play.
+struct PreparedCase {
+  const char* name;
+  bool minimap;  // a camera drawing into a texture: the view is drawn straight from the start
+};
+
 TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
   constexpr int W = 160, H = 120;
   GlContext ctx;
   std::string err;
   ASSERT_TRUE(openHidden(ctx, W, H, &err)) << err;
-  {
+  // The level first: the driver keeps code it made for one case (the copy of a
+  // picture into the window, say) for the next.
+  const PreparedCase cases[] = {{"a level: drawn straight", true}, {"a menu: a standing view first", false}};
+  for (const PreparedCase& c : cases) {
+    SCOPED_TRACE(c.name);
     testing::TestEngine e;
     e->setScreenSize(W, H);
     e->world().create("Settings").addComponent<RenderSettings>().fog = false;
@@ -366,6 +382,14 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     cam.transform().setPosition({0, 3, -8});
     cam.transform().setEulerAngles({15, 0, 0});
     e->world().create("Sun").addComponent<Light>().transform().setEulerAngles({50, 30, 0});
+    if (c.minimap) {
+      auto& map = e->world().create("MiniMapCamera").addComponent<Camera>();
+      map.transform().setPosition({0, 40, 0});
+      map.transform().setEulerAngles({90, 0, 0});
+      map.targetTexture = "minimap";
+      map.targetWidth = 32;
+      map.targetHeight = 28;
+    }
     auto add = [&](const char* mesh, const char* material, glm::vec3 pos, glm::vec3 scale) -> GameObject& {
       auto& go = e->world().create(material);
       go.transform().setPosition(pos);
@@ -379,26 +403,32 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     GameObject& box = add("box", "car_red", {0, 0.5f, 0}, glm::vec3(1));
     add("box", "white", {2, 0.5f, 1}, glm::vec3(1));
     add("box", "checkpoint", {-2, 1, 0}, glm::vec3(1.5f));  // transparent
-    // The UI: a panel shown now, another shown later.
+    // The UI: a panel shown now, another shown later, and a screenful (a pause
+    // panel over the game) shown later still.
     auto& canvas = e->world().create("Canvas");
     canvas.addComponent<Canvas>();
-    auto widget = [&](GameObject& parent, const char* name, glm::vec2 pos) -> GameObject& {
+    auto widget = [&](GameObject& parent, const char* name, glm::vec2 pos, glm::vec2 size) -> GameObject& {
       auto& o = e->world().create(name, &parent);
       auto& rt = o.addComponent<RectTransform>();
       rt.anchorMin = rt.anchorMax = rt.pivot = {0, 0};
       rt.anchoredPosition = pos;
-      rt.sizeDelta = {40, 30};
+      rt.sizeDelta = size;
       return o;
     };
-    auto& plain = widget(canvas, "Panel", {4, 4}).addComponent<Image>();
+    auto& plain = widget(canvas, "Panel", {4, 4}, {40, 30}).addComponent<Image>();
     plain.color = {0.1f, 0.2f, 0.6f, 0.8f};
-    widget(canvas, "Star", {50, 4}).addComponent<Image>().texture = "star";
-    widget(canvas, "Label", {4, 40}).addComponent<Text>().text = "RACE";
-    GameObject& later = widget(canvas, "Later", {90, 60});
+    widget(canvas, "Star", {50, 4}, {40, 30}).addComponent<Image>().texture = "star";
+    widget(canvas, "Label", {4, 40}, {40, 30}).addComponent<Text>().text = "RACE";
+    if (c.minimap) widget(canvas, "Map", {110, 80}, {40, 35}).addComponent<Image>().texture = "minimap";
+    GameObject& later = widget(canvas, "Later", {90, 60}, {40, 30});
     later.addComponent<Image>().color = {1, 1, 1, 1};
-    widget(later, "Heart", {0, 0}).addComponent<Image>().texture = "heart";
-    widget(later, "Caption", {0, 20}).addComponent<Text>().text = "NEXT";
+    widget(later, "Heart", {0, 0}, {40, 30}).addComponent<Image>().texture = "heart";
+    widget(later, "Caption", {0, 20}, {40, 30}).addComponent<Text>().text = "NEXT";
     later.setActive(false);
+    GameObject& cover = widget(canvas, "Pause", {0, 0}, {W, H});
+    cover.addComponent<Image>().color = {0, 0, 0, 0.6f};
+    widget(cover, "Title", {40, 50}, {80, 30}).addComponent<Text>().text = "PAUSED";
+    cover.setActive(false);
 
     Renderer renderer;
     ASSERT_TRUE(renderer.init({}, &err)) << err;
@@ -407,12 +437,7 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     ui.finishFonts();
     UiPictureCache frame;
     const long before = driverCodeMade();
-    // As the window prepares a scene: what the first frames draw now, the rest in
-    // idle moments after them.
-    renderer.prepare(e->world());
-    frame.destroy();
-    const bool keptFirst = renderer.viewKeepable(*e, W, H);
-    frame.warmUp(*e, &ui, 0, W, H, !keptFirst, keptFirst, !ctx.canShowRegions());
+    std::deque<std::function<bool()>> idle = prepareScene(*e, renderer, frame, &ui, W, H, !ctx.canShowRegions());
     const long prepared = driverCodeMade();
     if (prepared == before) GTEST_SKIP() << "this GL driver makes no code that can be counted";
     auto draw = [&](int frames, auto&& step) {
@@ -422,22 +447,47 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
         glFlush();
       }
     };
-    draw(3, [](int) {});  // a standing view, kept
-    draw(6, [&](int i) { box.transform().setPosition({0.05f * static_cast<float>(i), 0.5f, 0}); });
+    const auto moveBox = [&](float from) {
+      return [&, from](int i) { box.transform().setPosition({from + 0.05f * static_cast<float>(i), 0.5f, 0}); };
+    };
+    const auto moveCamera = [&](float from) {
+      return [&, from](int i) { cam.transform().setPosition({from + 0.1f * static_cast<float>(i), 3, -8}); };
+    };
+    draw(3, [](int) {});  // a menu's standing view is kept; a level's stands: drawn offscreen, copied
+    draw(6, moveBox(0));
+    if (c.minimap) draw(6, moveCamera(0));  // a level's camera moves from the start; a menu's once the idle steps ran
     glFinish();
     EXPECT_EQ(driverCodeMade() - prepared, 0) << "functions the driver made in the first frames";
-    while (renderer.warmUpMore()) {
-    }
-    frame.warmUp(*e, &ui, 0, W, H, keptFirst, !keptFirst);
-    while (ui.uploadIconAhead(*e)) {
-    }
-    const long idle = driverCodeMade();
-    draw(12, [&](int i) { box.transform().setPosition({0.3f + 0.05f * static_cast<float>(i), 0.5f, 0}); });
-    draw(3, [&](int i) { later.setActive(i >= 0); });  // a panel shows
-    draw(12, [&](int i) { cam.transform().setPosition({0.1f * static_cast<float>(i), 3, -8}); });  // straight
-    draw(4, [](int) {});  // standing again
+    const long first = driverCodeMade();
+    // The window's back buffer holds the frame it shows (a menu shows only the
+    // parts that change): nothing run between frames may write a pixel of it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const std::vector<uint8_t> shown = readPixels(W, H);
+    while (!idle.empty())
+      if (idle.front()()) idle.pop_front();
     glFinish();
-    EXPECT_EQ(driverCodeMade() - idle, 0) << "functions the driver made after the idle moments' warm-up";
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_TRUE(readPixels(W, H) == shown) << "the idle steps wrote into the window";
+    if (c.minimap) {
+      EXPECT_EQ(driverCodeMade() - first, 0) << "functions the driver made in the idle steps";
+    }
+    const long idled = driverCodeMade();
+    cam.transform().setPosition({0, 3, -8});
+    draw(3, [](int) {});  // standing again
+    draw(12, moveBox(0.3f));
+    draw(3, [&](int) { later.setActive(true); });  // a panel shows
+    draw(12, moveCamera(0));                          // straight
+    draw(8, [&](int i) {                              // a screenful over a moving view: laid as a picture
+      cover.setActive(true);
+      moveCamera(1.2f)(i);
+    });
+    draw(4, [](int) {});  // standing under it (a pause)
+    draw(4, [&](int i) {
+      cover.setActive(false);
+      moveCamera(2.0f)(i);
+    });
+    glFinish();
+    EXPECT_EQ(driverCodeMade() - idled, 0) << "functions the driver made after the idle moments' warm-up";
     frame.destroy();
     ui.shutdown();
     renderer.shutdown();
