@@ -2146,10 +2146,6 @@ struct Renderer::Impl {
     for (const WarmPass& pass : later)
       for (const WarmDraw& w : draws)
         warmLater.push_back([this, pass, w, anyWater, anyParticles] { warmStep(pass, w, anyWater, anyParticles); });
-    // A scene that opens on a standing view is most likely a menu, and the next
-    // one a level or race, drawn straight: its copy is readied here, not when a
-    // player is waiting for that level.
-    if (keptFirst) warmLater.push_back([this, output] { warmCopy(output, true); });
     glBindFramebuffer(GL_FRAMEBUFFER, output);
     lastPicture = lastPrint = 0;
     keptBase = lastBase = 0;
@@ -2523,12 +2519,15 @@ void Renderer::prepare(World& world) {
   glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  // A view drawn straight from the start (a level, a race) is drawn offscreen and
-  // copied into the window once it stands (a held camera, a pause), and always
-  // when drawn at a lower resolution: the copy compiles code of its own the first
-  // time. Readied now, while the window's pixels are still to be drawn whole.
-  // (A menu readies it in its idle moments instead, see Impl::warmCopy.)
-  if (!keptFirst && like) {
+  // A view drawn straight (a level, a race) is drawn offscreen and copied into the
+  // window once it stands (a held camera, a pause), and always when drawn at a
+  // lower resolution: the copy compiles code of its own the first time. Readied
+  // now, while the window's pixels are still to be drawn whole, by every scene: a
+  // menu (which opens on a kept view) for the level or race after it. Made in an
+  // idle moment instead, its code would come after the compiler's pages were
+  // handed back (releaseIdleDriverCode) and hold about 20 MB of them for as long
+  // as the menu is shown, and through the next scene's preparation.
+  if (like) {
     d.warmCopy(static_cast<GLuint>(std::max(output, 0)), false);
     if (d.renderScale < 0.999f) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, like);
