@@ -478,6 +478,31 @@ TEST_F(RenderTest, TheSeaShowsTheSkyBelowTheHorizonThroughItAsWhenTheSkyGoesFirs
   }
 }
 
+// Only the water's cells in view are drawn: a moved, turned and scaled sea seen
+// from inside it, looking every way, shows water in every pixel under the
+// horizon (a cell left out wrongly would leave a hole of sky).
+TEST_F(RenderTest, EveryCellOfTheSeaInViewIsDrawn) {
+  auto& go = e->world().create("Sea");
+  go.transform().setPosition({300, -1, -200});
+  go.transform().setEulerAngles({0, 30, 0});
+  go.transform().setLocalScale({2, 1, 0.5f});
+  auto& sea = go.addComponent<WaterSurface>();
+  sea.size = {1000, 1000};
+  sea.transparency = 0;
+  sea.deepColor = sea.shallowColor = {1, 0, 0};
+  for (float yaw : {0.0f, 70.0f, 160.0f, 250.0f})
+    for (float pitch : {20.0f, 60.0f, 90.0f}) {
+      camera->transform().setPosition({310, 4, -190});
+      camera->transform().setEulerAngles({pitch, yaw, 0});
+      frame();
+      const int first = pitch >= 60.0f ? 0 : H * 2 / 3;  // rows surely under the horizon
+      int holes = 0;
+      for (int y = first; y < H; ++y)
+        for (int x = 0; x < W; ++x) holes += at(x, y).r < 128;
+      EXPECT_EQ(holes, 0) << "looking " << pitch << " degrees down, " << yaw << " round";
+    }
+}
+
 // A model of three boxes in a row, 4 m apart, each box a part of its own.
 std::shared_ptr<Mesh> threeBoxModel() {
   auto m = std::make_shared<Mesh>();
@@ -639,6 +664,81 @@ TEST_F(RenderTest, ABigReceiverCutIntoPiecesShowsWhatItShowsWhole) {
   l.transform().setEulerAngles({40, 200, 0});
   frame();
   EXPECT_EQ(renderer.programs(), programs + 1) << "no variant made at first use";
+}
+
+// A road as a track is made: one mesh in parts along its length, casting no
+// shadow itself; posts stand along it (one model of four, as scenery is merged,
+// a lone one on it, a pole off its other side). The road takes the shadow sample
+// only where a post's shadow can land, and the picture is the one drawn with
+// the sample everywhere (by a renderer never prepared, which has no variant
+// without it), wherever the sun stands.
+TEST_F(RenderTest, ARoadInPartsShowsTheShadowsItShowsDrawnWhole) {
+  auto road = std::make_shared<Mesh>();
+  for (int part = 0; part < 3; ++part) {
+    road->subMeshes.push_back({static_cast<uint32_t>(road->indices.size()), 60, ""});
+    for (int q = 0; q < 10; ++q) {  // ten quads of 3 m along it
+      const auto base = static_cast<uint32_t>(road->vertices.size());
+      const float z0 = 30.0f * static_cast<float>(part) + 3.0f * static_cast<float>(q), z1 = z0 + 3.0f;
+      // A gentle rise along the road, so the parts do not lie in one plane.
+      for (auto [x, z] : {std::pair{-5.0f, z0}, {5.0f, z0}, {5.0f, z1}, {-5.0f, z1}}) {
+        Vertex v;
+        v.position = {x, z * 0.05f, z};
+        v.normal = glm::normalize(glm::vec3(0, 1, -0.05f));
+        v.uv = {x, z};
+        road->vertices.push_back(v);
+      }
+      for (uint32_t i : {0u, 2u, 1u, 0u, 3u, 2u}) road->indices.push_back(base + i);
+    }
+  }
+  road->computeBounds();
+  MeshRenderer& r = add("box", "white", {0, 0, 0});
+  r.mesh = road;
+  r.castShadows = false;
+  auto row = std::make_shared<Mesh>();
+  const Mesh box = makeBox();
+  for (int i = 0; i < 4; ++i) {
+    const auto base = static_cast<uint32_t>(row->vertices.size());
+    for (Vertex v : box.vertices) {
+      v.position = v.position * glm::vec3(0.6f, 3, 0.6f) + glm::vec3(0, 1.5f, 6.0f * static_cast<float>(i));
+      row->vertices.push_back(v);
+    }
+    for (uint32_t idx : box.indices) row->indices.push_back(base + idx);
+  }
+  row->subMeshes.push_back({0, static_cast<uint32_t>(row->indices.size()), ""});
+  row->computeBounds();
+  MeshRenderer& posts = add("box", "white", {-6, 0.4f, 8});
+  posts.mesh = row;
+  add("box", "white", {1, 2.5f, 34}, glm::vec3(0.6f, 2, 0.6f));
+  // Only the far end of this one's shadow can reach the road.
+  add("box", "white", {8.5f, 2, 16}, glm::vec3(0.6f, 4, 0.6f));
+  camera->transform().setPosition({0, 12, -8});
+  camera->transform().setEulerAngles({35, 0, 0});
+  auto& l = sun({40, 0, 0});
+  Renderer whole;
+  std::string err;
+  ASSERT_TRUE(whole.init({}, &err)) << err;
+  renderer.prepare(e->world());  // makes the road's variant without the sample
+  int cutFrames = 0, shadowed = 0;
+  for (float yaw : {0.0f, 60.0f, 100.0f, 150.0f, 220.0f, 280.0f}) {
+    SCOPED_TRACE(yaw);
+    l.transform().setEulerAngles({40, yaw, 0});
+    whole.render(*e, W, H);
+    const std::vector<uint8_t> want = readPixels(W, H);
+    const int wholeCalls = whole.stats().drawCalls;
+    frame();
+    int differ = 0;
+    for (size_t i = 0; i + 3 < want.size(); i += 4) differ += std::memcmp(&want[i], &pixels[i], 3) != 0 ? 1 : 0;
+    EXPECT_EQ(differ, 0) << "pixels unlike the road drawn whole";
+    cutFrames += renderer.stats().drawCalls > wholeCalls ? 1 : 0;
+    int brightest = 0;
+    for (int y = H / 2; y < H; ++y)
+      for (int x = W / 4; x < 3 * W / 4; ++x) brightest = std::max(brightest, luma(at(x, y)));
+    for (int y = H / 2; y < H; ++y)
+      for (int x = W / 4; x < 3 * W / 4; ++x) shadowed += luma(at(x, y)) + 40 < brightest ? 1 : 0;
+  }
+  EXPECT_GT(cutFrames, 0) << "the road is drawn in pieces";
+  EXPECT_GT(shadowed, 100) << "shadows fall on the road";
+  whole.shutdown();
 }
 
 TEST_F(RenderTest, ManyObjectsOfOneKindDrawInOneCall) {

@@ -68,7 +68,89 @@ struct GpuMesh {
     float radius = 0;
   };
   std::vector<Sphere> subSpheres;
+  struct Box {
+    glm::vec3 lo{0}, hi{0};
+  };
+  // With several sub-meshes, each one cut into slices: runs of its triangles
+  // (in index order) whose middles lie within kSliceSpan metres of the first
+  // one's, with their box in the mesh's space. A track's part of ~120 m is six
+  // to ten slices along the road: a view draws only the slices it sees, and a
+  // slice no shadow can reach is drawn without the shadow sample.
+  struct Slice {
+    uint32_t first = 0, count = 0;
+    Box box;
+  };
+  std::vector<std::vector<Slice>> subSlices;
+  // Of a big mesh (a track's scenery: trees and houses in one model), boxes
+  // around its triangles a few metres apart: where its shadows can fall, tree by
+  // tree rather than the whole model's box.
+  std::vector<Box> casterBoxes;
 };
+
+constexpr float kSliceSpan = 20.0f;
+constexpr size_t kMaxSlices = 64;  // more (a sub-mesh strewn about): one slice
+std::vector<GpuMesh::Slice> slicesOf(const Mesh& m, const SubMesh& sm) {
+  std::vector<GpuMesh::Slice> out;
+  glm::vec2 start(0);  // the middle of the slice's first triangle, in X/Z
+  const size_t end = std::min<size_t>(m.indices.size(), static_cast<size_t>(sm.firstIndex) + sm.indexCount);
+  for (size_t t = sm.firstIndex; t + 2 < end; t += 3) {
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (size_t k = 0; k < 3; ++k) {
+      const glm::vec3& p = m.vertices[m.indices[t + k]].position;
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    const glm::vec2 c((lo.x + hi.x) * 0.5f, (lo.z + hi.z) * 0.5f);
+    if (!out.empty() && glm::length(c - start) <= kSliceSpan) {
+      GpuMesh::Slice& last = out.back();
+      last.box = {glm::min(last.box.lo, lo), glm::max(last.box.hi, hi)};
+      last.count += 3;
+      continue;
+    }
+    start = c;
+    out.push_back({static_cast<uint32_t>(t), 3, {lo, hi}});
+  }
+  if (out.size() > kMaxSlices) {
+    GpuMesh::Slice all{out.front().first, 0, out.front().box};
+    for (const GpuMesh::Slice& x : out) {
+      all.count += x.count;
+      all.box = {glm::min(all.box.lo, x.box.lo), glm::max(all.box.hi, x.box.hi)};
+    }
+    out.assign(1, all);
+  }
+  return out;
+}
+
+// Boxes around a big mesh's triangles, grouped by where they stand on a grid of
+// kCasterCell metres in its own X/Z (none for a mesh smaller than a cell or
+// grouped into one box anyway).
+constexpr float kCasterCell = 4.0f;
+std::vector<GpuMesh::Box> casterBoxesOf(const Mesh& m) {
+  const glm::vec3 size = m.boundsMax - m.boundsMin;
+  if (std::max(size.x, size.z) <= 2 * kCasterCell) return {};
+  std::map<std::pair<int, int>, GpuMesh::Box> cells;
+  for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (size_t k = 0; k < 3; ++k) {
+      const glm::vec3& p = m.vertices[m.indices[t + k]].position;
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    const glm::vec3 c = (lo + hi) * 0.5f;
+    const std::pair<int, int> cell{static_cast<int>(std::floor(c.x / kCasterCell)),
+                                   static_cast<int>(std::floor(c.z / kCasterCell))};
+    auto [at, fresh] = cells.try_emplace(cell, GpuMesh::Box{lo, hi});
+    if (!fresh) {
+      at->second.lo = glm::min(at->second.lo, lo);
+      at->second.hi = glm::max(at->second.hi, hi);
+    }
+  }
+  if (cells.size() < 2) return {};
+  std::vector<GpuMesh::Box> out;
+  out.reserve(cells.size());
+  for (const auto& [cell, b] : cells) out.push_back(b);
+  return out;
+}
 
 // The faces of a convex flat-faced mesh: runs of triangles with one normal (up to
 // 12; none for a mesh with more).
@@ -340,8 +422,10 @@ struct Renderer::Impl {
         }
         if (lo.x > hi.x) lo = hi = g.centre;  // no triangles: never drawn anyway
         g.subSpheres.push_back({(lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f});
+        g.subSlices.push_back(slicesOf(m, sm));
       }
     }
+    g.casterBoxes = casterBoxesOf(m);
     return g;
   }
 
@@ -376,8 +460,50 @@ struct Renderer::Impl {
   const GpuMesh& waterGrid(int res) {
     res = waterCells(res);
     auto it = waterGrids.find(res);
-    if (it == waterGrids.end()) it = waterGrids.emplace(res, upload1(makePlane(res), false)).first;
+    if (it == waterGrids.end()) {
+      const Mesh plane = makePlane(res);
+      waterGridIndices[res] = plane.indices;
+      it = waterGrids.emplace(res, upload1(plane, false)).first;
+    }
     return it->second;
+  }
+  // Each grid's indices (two triangles a cell, row after row), and the cells of
+  // one in view this frame.
+  std::unordered_map<int, std::vector<uint32_t>> waterGridIndices;
+  std::vector<uint32_t> waterInView;
+  GLuint waterInViewEbo = 0;
+
+  // Binds the grid of `w` with only its cells in the view's frustum (most of an
+  // ocean's lie behind the eye or beyond the far plane, which the GL would clip
+  // one triangle at a time); returns the indices to draw.
+  GLsizei bindWaterInView(const GpuMesh& g, const WaterSurface& w, const glm::mat4& model, const View& v) {
+    const int res = waterCells(w.resolution);
+    const std::vector<uint32_t>& all = waterGridIndices[res];
+    const glm::vec2 cell = w.size / static_cast<float>(res);
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+    // A cell's sphere: half its diagonal, and the waves' height, in the world.
+    const float radius = (0.5f * glm::length(cell) + std::abs(w.waveHeight)) * scale;
+    waterInView.clear();
+    for (int z = 0; z < res; ++z)
+      for (int x = 0; x < res; ++x) {
+        const glm::vec3 c = glm::vec3(model * glm::vec4((static_cast<float>(x) + 0.5f) * cell.x - 0.5f * w.size.x, 0,
+                                                         (static_cast<float>(z) + 0.5f) * cell.y - 0.5f * w.size.y, 1));
+        if (!v.frustum.sees(c, radius)) continue;
+        const size_t at = static_cast<size_t>(z * res + x) * 6;
+        waterInView.insert(waterInView.end(), all.begin() + static_cast<std::ptrdiff_t>(at),
+                           all.begin() + static_cast<std::ptrdiff_t>(at + 6));
+      }
+    glBindVertexArray(g.vao);
+    if (waterInView.size() == all.size()) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    } else {
+      if (!waterInViewEbo) glGenBuffers(1, &waterInViewEbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, waterInViewEbo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(waterInView.size() * sizeof(uint32_t)),
+                   waterInView.data(), GL_STREAM_DRAW);
+    }
+    return static_cast<GLsizei>(waterInView.size());
   }
 
   GLuint makeTexture(int w, int h, const uint8_t* rgba) { return uploadTexture(MipChain(w, h, rgba)); }
@@ -740,12 +866,19 @@ struct Renderer::Impl {
     glm::vec3 corner[8];  // its box in the world
     glm::vec3 lo, hi;     // its box in the sun's view (clip space)
     const Item* item;
+    glm::vec3 wlo, whi;  // its box in the world, grown by the shadow's margin (see shadowMargin)
   };
   std::vector<Caster> casters;
 
-  // Everything drawn into the shadow map (see drawShadowMap), boxed.
+  // How far a shadow's edge can reach past its caster's outline (world units):
+  // the normal offset, the filter's reach and the texel snapping, with room to spare.
+  float shadowMargin() const { return 4.0f * 2.0f * shadowRadius / static_cast<float>(options.shadowMapSize); }
+
+  // Everything drawn into the shadow map (see drawShadowMap), boxed: a big model
+  // by the boxes around its groups of triangles.
   void findCasters() {
     casters.clear();
+    const float margin = shadowMargin();
     for (const Item& it : items) {
       if (!it.renderer->castShadows) continue;
       if (it.mesh->flat && glm::normalize(glm::vec3(it.model[1])).y > 0.99f) continue;
@@ -755,11 +888,21 @@ struct Renderer::Impl {
         casts = !m.transparent() && !m.unlit;
       }
       if (!casts) continue;
-      Caster c;
-      c.item = &it;
-      boxCorners(it.mesh->boundsMin, it.mesh->boundsMax, it.model, c.corner);
-      lightBox(c.corner, c.lo, c.hi);
-      casters.push_back(c);
+      auto add = [&](const glm::vec3& lo, const glm::vec3& hi) {
+        Caster c;
+        c.item = &it;
+        boxCorners(lo, hi, it.model, c.corner);
+        lightBox(c.corner, c.lo, c.hi);
+        c.wlo = glm::vec3(1e30f);
+        c.whi = glm::vec3(-1e30f);
+        for (const glm::vec3& p : c.corner) {
+          c.wlo = glm::min(c.wlo, p - margin);
+          c.whi = glm::max(c.whi, p + margin);
+        }
+        casters.push_back(c);
+      };
+      if (it.mesh->casterBoxes.empty()) add(it.mesh->boundsMin, it.mesh->boundsMax);
+      for (const GpuMesh::Box& b : it.mesh->casterBoxes) add(b.lo, b.hi);
     }
   }
   void lightBox(const glm::vec3* corner, glm::vec3& lo, glm::vec3& hi) const {
@@ -776,11 +919,11 @@ struct Renderer::Impl {
   // part behind the eye cut away (every segment between two points: the hull's
   // edges are among them).
   static PixelRect hullViewRect(const glm::vec3* world, int n, const View& v) {
-    n = std::min(n, 8);
-    glm::vec4 c[8];
+    n = std::min(n, 24);
+    glm::vec4 c[24];
     for (int i = 0; i < n; ++i) c[i] = v.viewProj * glm::vec4(world[i], 1);
     const float nearW = 1e-3f;
-    glm::vec3 pts[8 + 28];
+    glm::vec3 pts[24 + 276];
     int count = 0;
     auto put = [&](const glm::vec4& p) { pts[count++] = glm::vec3(p) / p.w; };
     for (int i = 0; i < n; ++i) {
@@ -835,12 +978,22 @@ struct Renderer::Impl {
     glm::vec3 rlo, rhi;
     lightBox(corner, rlo, rhi);
     // The normal offset, the filter's reach and the texel snapping, with room to spare.
-    const float margin = 4.0f * 2.0f * shadowRadius / static_cast<float>(options.shadowMapSize);
+    const float margin = shadowMargin();
     glm::vec3 grow;
     for (int k = 0; k < 3; ++k)
       grow[k] = margin * glm::length(glm::vec3(lightViewProj[0][k], lightViewProj[1][k], lightViewProj[2][k]));
     const glm::vec3 l = -toSun;
     const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
+    // The casters whose box in the sun's view meets the receiver's.
+    partCasters.clear();
+    for (uint32_t i = 0; i < casters.size(); ++i) {
+      const Caster& c = casters[i];
+      if (c.hi.x < rlo.x - grow.x || c.lo.x > rhi.x + grow.x || c.hi.y < rlo.y - grow.y ||
+          c.lo.y > rhi.y + grow.y || c.lo.z > rhi.z + grow.z)
+        continue;
+      if (c.item == &it) continue;  // convex: it does not shadow itself
+      partCasters.push_back(i);
+    }
     for (const GpuMesh::Face& f : it.mesh->faces) {
       glm::vec3 fc[8];
       boxCorners(f.lo, f.hi, it.model, fc);
@@ -864,11 +1017,8 @@ struct Renderer::Impl {
         fhi = glm::max(fhi, q);
       }
       Damage near;
-      for (const Caster& c : casters) {
-        if (c.hi.x < rlo.x - grow.x || c.lo.x > rhi.x + grow.x || c.hi.y < rlo.y - grow.y ||
-            c.lo.y > rhi.y + grow.y || c.lo.z > rhi.z + grow.z)
-          continue;
-        if (c.item == &it) continue;  // convex: it does not shadow itself
+      for (uint32_t ci : partCasters) {
+        const Caster& c = casters[ci];
         // The caster's box above the plane (its corners there, and where the
         // segments between corners cross it), pushed along the light onto it.
         float h[8];
@@ -935,9 +1085,165 @@ struct Renderer::Impl {
     return false;
   }
 
-  // Big receivers drawn in pieces, after the batches.
-  void drawSplits(const View& v, const RenderSettings& rs, const Light* sun) {
+  // A big mesh in parts (a track's road, barriers and verges in parts ~120 m
+  // long): how part `s` is drawn, slice by slice. Only the slices the view sees
+  // are drawn; with `shade`, a slice that no caster's shadow can reach (the
+  // caster's box pushed along the light down to the slice's bottom) is drawn
+  // without the shadow sample. Runs of slices drawn alike are one draw.
+  enum class PartCut { Whole, Plain, Runs };
+  static constexpr size_t kMaxRuns = 6;
+  std::vector<uint32_t> partCasters;
+  static void worldBox(const GpuMesh::Box& b, const glm::mat4& m, glm::vec3& lo, glm::vec3& hi) {
+    const glm::vec3 c = glm::vec3(m * glm::vec4((b.lo + b.hi) * 0.5f, 1)), h = (b.hi - b.lo) * 0.5f;
+    glm::vec3 e(0);
+    for (int k = 0; k < 3; ++k) e += glm::abs(glm::vec3(m[k])) * h[k];
+    lo = c - e;
+    hi = c + e;
+  }
+  // Whether caster `c`'s shadow can land in the box [lo, hi] (with `l` the light's
+  // direction, `down` its fall per unit).
+  static bool mayShadow(const Caster& c, const glm::vec3& lo, const glm::vec3& hi, const glm::vec3& l, float down) {
+    const glm::vec3 reach = l * (std::max(c.whi.y - lo.y, 0.0f) / down);
+    const glm::vec3 slo = glm::min(c.wlo, c.wlo + reach), shi = glm::max(c.whi, c.whi + reach);
+    return !(shi.x < lo.x || shi.y < lo.y || shi.z < lo.z || slo.x > hi.x || slo.y > hi.y || slo.z > hi.z);
+  }
+  PartCut cutPart(const Item& it, uint32_t s, const View& v, const PixelRect& all, bool shade,
+                  const glm::vec3& toSun, std::vector<Piece>& out) {
+    out.clear();
+    const std::vector<GpuMesh::Slice>& slices = it.mesh->subSlices[s];
+    const glm::vec3 l = -toSun;
+    const float down = -l.y;
+    shade = shade && down >= 0.05f;  // a sun that low casts shadows far across the world
+    partCasters.clear();
+    if (shade) {
+      glm::vec3 lo(1e30f), hi(-1e30f);
+      for (const GpuMesh::Slice& x : slices) {
+        glm::vec3 a, b;
+        worldBox(x.box, it.model, a, b);
+        lo = glm::min(lo, a);
+        hi = glm::max(hi, b);
+      }
+      for (uint32_t i = 0; i < casters.size(); ++i)
+        if (casters[i].item != &it && mayShadow(casters[i], lo, hi, l, down)) partCasters.push_back(i);
+    }
+    const float scale = maxScale(it.model);
+    bool everySlice = true, anyShadowed = false, anyPlain = false;
+    runBoxes.clear();
+    for (const GpuMesh::Slice& x : slices) {
+      const glm::vec3 centre = glm::vec3(it.model * glm::vec4((x.box.lo + x.box.hi) * 0.5f, 1));
+      if (!v.frustum.sees(centre, glm::length(x.box.hi - x.box.lo) * 0.5f * scale)) {
+        everySlice = false;
+        continue;
+      }
+      bool shadowed = true;
+      if (shade) {
+        glm::vec3 lo, hi;
+        worldBox(x.box, it.model, lo, hi);
+        shadowed = false;
+        for (uint32_t i : partCasters)
+          if (mayShadow(casters[i], lo, hi, l, down)) {
+            shadowed = true;
+            break;
+          }
+      }
+      (shadowed ? anyShadowed : anyPlain) = true;
+      glm::vec3 lo, hi;
+      worldBox(x.box, it.model, lo, hi);
+      if (!out.empty() && out.back().shadowed == shadowed && out.back().first + out.back().count == x.first) {
+        out.back().count += x.count;
+        runBoxes.back().lo = glm::min(runBoxes.back().lo, lo);
+        runBoxes.back().hi = glm::max(runBoxes.back().hi, hi);
+      } else {
+        out.push_back({x.first, x.count, shadowed, all});
+        runBoxes.push_back({lo, hi});
+      }
+    }
+    // Too many runs cost more draws than they save: the part whole, sampled.
+    if (out.size() > kMaxRuns) return PartCut::Whole;
+    // A run with the sample that fills much of the view (the road under the
+    // camera) takes it only within the rectangles where a shadow can land on it.
+    if (shade && anyShadowed) {
+      runPieces.clear();
+      for (size_t r = 0; r < out.size(); ++r) {
+        if (!out[r].shadowed || !cutRun(out[r], runBoxes[r], v, l, down)) runPieces.push_back(out[r]);
+        anyPlain = anyPlain || !out[r].shadowed;
+      }
+      out.swap(runPieces);
+    }
+    if (everySlice && !anyPlain && out.size() == 1) return PartCut::Whole;
+    if (everySlice && !anyShadowed) return PartCut::Plain;
+    return PartCut::Runs;
+  }
+  std::vector<GpuMesh::Box> runBoxes;
+  std::vector<Piece> runPieces;
+
+  // Cuts a run of slices (world box [b.lo, b.hi]) by the rectangles of the view
+  // where the part's casters' shadows can land on it: pieces with the sample in
+  // them, without it around them (appended to runPieces). False when it is
+  // small on screen or the shadows cover most of it: drawn whole, sampled.
+  bool cutRun(const Piece& run, const GpuMesh::Box& b, const View& v, const glm::vec3& l, float down) {
+    glm::vec3 corner[8];
+    boxCorners(b.lo, b.hi, glm::mat4(1), corner);
+    const PixelRect all{0, 0, v.width, v.height};
+    const PixelRect own = hullViewRect(corner, 8, v);
+    if (own.area() < all.area() / 16) return false;
+    Damage near;
+    for (uint32_t i : partCasters) {
+      const Caster& c = casters[i];
+      if (!mayShadow(c, b.lo, b.hi, l, down)) continue;
+      // Where its shadow can lie within the run's heights: the caster's box swept
+      // along the light, between the run's top and bottom. Its corners are where
+      // the light through the box's corners crosses those two heights, and the
+      // corners of the part of the box between them.
+      glm::vec3 pts[24];
+      int n = 0;
+      for (int k = 0; k < 8; ++k) {
+        const glm::vec3 p((k & 1) ? c.whi.x : c.wlo.x, (k & 2) ? c.whi.y : c.wlo.y, (k & 4) ? c.whi.z : c.wlo.z);
+        for (float y : {b.hi.y, b.lo.y})
+          if (p.y > y) pts[n++] = p + l * ((p.y - y) / down);
+      }
+      const float inLo = std::max(c.wlo.y, b.lo.y), inHi = std::min(c.whi.y, b.hi.y);
+      if (inLo <= inHi)
+        for (int k = 0; k < 8; ++k)
+          pts[n++] = {(k & 1) ? c.whi.x : c.wlo.x, (k & 2) ? inHi : inLo, (k & 4) ? c.whi.z : c.wlo.z};
+      if (n == 0) continue;  // wholly under the run
+      glm::vec3 alo(1e30f), ahi(-1e30f);
+      for (int k = 0; k < n; ++k) {
+        alo = glm::min(alo, pts[k]);
+        ahi = glm::max(ahi, pts[k]);
+      }
+      alo = glm::max(alo, b.lo);
+      ahi = glm::min(ahi, b.hi);
+      if (alo.x > ahi.x || alo.y > ahi.y || alo.z > ahi.z) continue;
+      glm::vec3 meet[8];
+      boxCorners(alo, ahi, glm::mat4(1), meet);
+      near.add(hullViewRect(pts, n, v).clipped(hullViewRect(meet, 8, v)).clipped(own));
+    }
+    if (near.rects().size() > 3) near = Damage(near.bounds());
+    if (near.area() > 0.75 * own.area()) return false;
+    plainScratch.assign(1, own);
+    for (const PixelRect& r : near.rects()) {
+      runPieces.push_back({run.first, run.count, true, r});
+      pieceScratch.clear();
+      for (const PixelRect& p : plainScratch) subtract(p, r, pieceScratch);
+      plainScratch.swap(pieceScratch);
+    }
+    for (const PixelRect& p : plainScratch) runPieces.push_back({run.first, run.count, false, p});
+    return true;
+  }
+
+  // Big receivers drawn in pieces, after the batches (within `rect` when given).
+  void drawSplits(const View& v, const RenderSettings& rs, const Light* sun, const PixelRect* rect) {
     if (splits.empty()) return;
+    // Smaller first, as the batches go: a road's parts before the ground under
+    // them, so that the ground's pixels the road covers are never shaded.
+    auto size = [](const Split& s) {
+      const glm::mat4& m = s.data.model;
+      return std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                       glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}) *
+             s.key.mesh->radius * s.key.mesh->radius;
+    };
+    std::stable_sort(splits.begin(), splits.end(), [&](const Split& a, const Split& b) { return size(a) < size(b); });
     upload.clear();
     for (const Split& s : splits) upload.push_back(s.data);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -947,6 +1253,8 @@ struct Renderer::Impl {
     for (size_t i = 0; i < splits.size(); ++i) {
       const Split& s = splits[i];
       for (bool shadowed : {true, false}) {
+        if (std::none_of(s.pieces.begin(), s.pieces.end(), [&](const Piece& p) { return p.shadowed == shadowed; }))
+          continue;
         if (!useLit(shadowed ? s.key.kind : s.plainKind, v, rs, sun)) continue;
         glBindVertexArray(s.key.mesh->vao);
         setInstanceAttribs(i);
@@ -959,7 +1267,8 @@ struct Renderer::Impl {
         }
       }
     }
-    glDisable(GL_SCISSOR_TEST);
+    if (rect) glScissor(rect->x0, rect->y0, rect->width(), rect->height());
+    else glDisable(GL_SCISSOR_TEST);
   }
 
   // Draws the shadow map, or with `rect` (its pixels) only that part of it.
@@ -1196,8 +1505,8 @@ struct Renderer::Impl {
     // Big receivers are cut by where shadows can fall (main view, whole picture).
     splits.clear();
     const bool cut = v.main && !rect && shadowsOn && sun && shadowStrength > 0;
-    if (cut) findCasters();
     const glm::vec3 toSun = sun ? -glm::normalize(sun->direction()) : glm::vec3(0, 1, 0);
+    if (cut) findCasters();
     for (const Item& it : items) {
       if (!v.frustum.sees(it.centre, it.radius)) {
         if (v.main) ++stats.culled;
@@ -1208,6 +1517,8 @@ struct Renderer::Impl {
         stats.triangles += it.mesh->triangles;
       }
       const bool split = cut && it.renderer->receiveShadows && splitShadow(it, v, toSun, splitPieces);
+      const bool sliced = !it.mesh->subSlices.empty() && it.radius >= kBigReceiver;
+      const bool shade = cut && it.renderer->receiveShadows && !it.renderer->castShadows;
       const std::vector<GpuMesh::Sphere>& parts = it.mesh->subSpheres;
       const float scale = it.mesh->radius > 0 ? it.radius / it.mesh->radius : 1.0f;
       for (uint32_t s = 0; s < it.mesh->subs.size(); ++s) {
@@ -1219,12 +1530,23 @@ struct Renderer::Impl {
         const GLuint tex = textureFor(m.texture);
         BatchKey key{it.mesh, s, tex, shadingOf(m, tex != white)};
         InstanceData d = instanceOf(it.model, m, it.renderer->receiveShadows);
-        if (m.transparent())
+        const Shading plain = shadingOf(m, tex != white, false);
+        if (m.transparent()) {
           transparent.push_back({glm::length(it.centre - v.pos), key, d});
-        else if (split && !m.unlit && plainBuilt(shadingOf(m, tex != white, false)))
-          splits.push_back({key, shadingOf(m, tex != white, false), d, splitPieces});
-        else
+        } else if (split && !m.unlit && plainBuilt(plain)) {
+          splits.push_back({key, plain, d, splitPieces});
+        } else if (sliced) {
+          switch (cutPart(it, s, v, rect ? *rect : PixelRect{0, 0, v.width, v.height},
+                          shade && !m.unlit && plainBuilt(plain), toSun, splitPieces)) {
+            case PartCut::Whole: batches[key].push_back(d); break;
+            case PartCut::Plain: batches[BatchKey{it.mesh, s, tex, plain}].push_back(d); break;
+            case PartCut::Runs:
+              if (!splitPieces.empty()) splits.push_back({key, plain, d, splitPieces});
+              break;
+          }
+        } else {
           batches[key].push_back(d);
+        }
       }
     }
 
@@ -1233,7 +1555,7 @@ struct Renderer::Impl {
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glActiveTexture(GL_TEXTURE0);
     drawBatches(batches, false, &v, &rs, sun);
-    drawSplits(v, rs, sun);
+    drawSplits(v, rs, sun, rect);
 
     // Sky behind everything drawn so far: only uncovered pixels are touched.
     // An orthographic view (a map from above) keeps the horizon colour it was
@@ -1643,8 +1965,8 @@ struct Renderer::Impl {
       p.set("uAlpha", 1.0f - std::clamp(w->transparency, 0.0f, 1.0f));
       p.set("uSkyLift", beforeSky ? rs.horizon() - underWater(rs) : glm::vec3(0));
       p.set("uSkyDrop", beforeSky ? rs.bottom() - rs.horizon() : glm::vec3(0));
-      glBindVertexArray(g.vao);
-      draw(GL_TRIANGLES, static_cast<GLsizei>(g.subs[0].indexCount), GL_UNSIGNED_INT, nullptr, 1, false);
+      const GLsizei count = bindWaterInView(g, *w, model, v);
+      if (count > 0) draw(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, 1, false);
     }
   }
 
@@ -1711,6 +2033,8 @@ struct Renderer::Impl {
     const Mesh& m = *r.mesh;
     const float radius = glm::length(m.boundsMax - m.boundsMin) * 0.5f * maxScale(r.transform().worldMatrix());
     if (radius < kBigReceiver) return false;
+    // A receiver in parts that casts no shadow (a track's road) is cut part by part.
+    if (!r.castShadows && m.subMeshes.size() > 1) return true;
     if (auto it = meshes.find(&m); it != meshes.end()) return !it->second.second.faces.empty();
     return m.subMeshes.size() == 1 && convexFlat(m) && !facesOf(m).empty();
   }
@@ -1822,10 +2146,6 @@ struct Renderer::Impl {
     for (const WarmPass& pass : later)
       for (const WarmDraw& w : draws)
         warmLater.push_back([this, pass, w, anyWater, anyParticles] { warmStep(pass, w, anyWater, anyParticles); });
-    // A scene that opens on a standing view is most likely a menu, and the next
-    // one a level or race, drawn straight: its copy is readied here, not when a
-    // player is waiting for that level.
-    if (keptFirst) warmLater.push_back([this, output] { warmCopy(output, true); });
     glBindFramebuffer(GL_FRAMEBUFFER, output);
     lastPicture = lastPrint = 0;
     keptBase = lastBase = 0;
@@ -2108,6 +2428,9 @@ void Renderer::shutdown() {
   d.pendingTextures.clear();
   d.meshes.clear();
   d.waterGrids.clear();
+  d.waterGridIndices.clear();
+  if (d.waterInViewEbo) glDeleteBuffers(1, &d.waterInViewEbo);
+  d.waterInViewEbo = 0;
   d.textures.clear();
   d.targets.clear();
   d.warmMesh.reset();
@@ -2196,12 +2519,15 @@ void Renderer::prepare(World& world) {
   glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  // A view drawn straight from the start (a level, a race) is drawn offscreen and
-  // copied into the window once it stands (a held camera, a pause), and always
-  // when drawn at a lower resolution: the copy compiles code of its own the first
-  // time. Readied now, while the window's pixels are still to be drawn whole.
-  // (A menu readies it in its idle moments instead, see Impl::warmCopy.)
-  if (!keptFirst && like) {
+  // A view drawn straight (a level, a race) is drawn offscreen and copied into the
+  // window once it stands (a held camera, a pause), and always when drawn at a
+  // lower resolution: the copy compiles code of its own the first time. Readied
+  // now, while the window's pixels are still to be drawn whole, by every scene: a
+  // menu (which opens on a kept view) for the level or race after it. Made in an
+  // idle moment instead, its code would come after the compiler's pages were
+  // handed back (releaseIdleDriverCode) and hold about 20 MB of them for as long
+  // as the menu is shown, and through the next scene's preparation.
+  if (like) {
     d.warmCopy(static_cast<GLuint>(std::max(output, 0)), false);
     if (d.renderScale < 0.999f) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, like);

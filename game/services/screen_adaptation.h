@@ -12,7 +12,11 @@
 //                            the left, 5% of its height from the top, 18% of the
 //                            width wide and 28% of the height tall, every frame
 //                            for the screen size of that frame, except while
-//                            one of its `hiddenWhile` panels is shown.
+//                            one of its `hiddenWhile` panels is shown. The
+//                            camera drawing the map draws it at the size it is
+//                            shown at (never larger than its own target size):
+//                            a bigger picture only costs pixels the screen
+//                            averages away.
 //   CursorLockHide           hides the pointer at start and keeps it locked.
 #pragma once
 
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/camera.h"
 #include "engine/instance.h"
 #include "engine/object.h"
 #include "engine/ui/rect_transform.h"
@@ -57,8 +62,18 @@ class GUIManager : public Component {
 
   // The minimap's rectangle on a screen of this size, in pixels from the top left.
   static UiRect minimapRect(float screenWidth, float screenHeight);
+  // The map's picture size for its camera's own target size (the largest it is
+  // drawn at) on a screen of this size: the size it is shown at, in the camera's
+  // proportions.
+  static glm::ivec2 mapPictureSize(glm::ivec2 own, float screenWidth, float screenHeight);
 
+  void onStart() override;
   void onLateFrame() override;
+
+ private:
+  void fitCamera();
+  Ref<Camera> camera_;
+  glm::ivec2 ownSize_{0};  // the camera's target size as the scene set it
 };
 
 class CursorLockHide : public Component {

@@ -9,6 +9,7 @@
 #include "engine/assets.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/mixer.h"
+#include "engine/gfx/camera.h"
 #include "engine/testing/testing.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
@@ -185,6 +186,32 @@ TEST(GUIManager, DrawsTheMinimapInTheUpperLeftCornerForTheCurrentScreen) {
   pause.setActive(false);
   te.frames(1);
   EXPECT_EQ(te->service<UiSystem>().immediateTextures().size(), 1u);
+}
+
+// The map's camera draws at the size the map is shown at, in its own proportions,
+// and never larger than the scene made its picture, as the window changes size.
+TEST(GUIManager, TheMapsCameraDrawsAtTheSizeTheMapIsShown) {
+  testing::TestEngine te;
+  Camera& cam = te->world().create("MiniMapCamera").addComponent<Camera>();
+  cam.targetTexture = "minimap";
+  cam.targetWidth = 320;
+  cam.targetHeight = 280;
+  te->world().create("MiniMap").addComponent<GUIManager>();
+  struct Case {
+    int w, h, pictureW, pictureH;
+  };
+  const Case cases[] = {
+      {1280, 720, 230, 201},   // shown at 230 x 202
+      {2560, 1440, 320, 280},  // shown larger than the scene's picture: kept at that
+      {640, 360, 115, 101},
+      {1280, 720, 230, 201},   // back again
+  };
+  for (const Case& c : cases) {
+    te->setScreenSize(c.w, c.h);
+    te.frames(1);
+    EXPECT_EQ(cam.targetWidth, c.pictureW) << c.w << "x" << c.h;
+    EXPECT_EQ(cam.targetHeight, c.pictureH) << c.w << "x" << c.h;
+  }
 }
 
 TEST(CursorLockHide, HidesThePointerAndKeepsItLocked) {
