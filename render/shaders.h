@@ -169,7 +169,7 @@ void main() {
   vec3 h = normalize(v + uSunDir);
   // (n.h)^e as (1 - (1 - n.h) e / 4)^4: the same peak and width, four multiplies
   // instead of a power function.
-  float p = max(1.0 - (1.0 - max(dot(n, h), 0.0)) * mix(2.0, 32.0, smoothness), 0.0);
+  float p = max(1.0 - (1.0 - max(dot(n, h), 0.0)) * (2.0 + 30.0 * smoothness), 0.0);
   p *= p;
   float spec = p * p * smoothness * 0.6 * ndl * vis;
   // A little sky reflection at grazing angles brightens glossy paint.
@@ -182,7 +182,8 @@ void main() {
 #else
   float f = clamp(vFog, 0.0, uFog.z);
 #endif
-  fragColor = vec4(mix(c, uFogColor, f), alpha);
+  // Written out rather than mix(): the rasteriser's code for it is longer.
+  fragColor = vec4(c + (uFogColor - c) * f, alpha);
 #endif
 }
 )";
