@@ -333,10 +333,10 @@ void main() {
   // horizon, horizon + drop * sqrt(depression) as the dome shades it. Drawn
   // before the sky, the water finds the clear colour there instead, so it adds
   // the difference (never negative), weighted to come out right once blended
-  // (a >= 1/2 then).
+  // (a >= 1/2 then; the bound only keeps a clearer water's zero term finite).
   float down = max(vView.y * inv, 0.0);
   c += (uFogColor - c) * f;
-  fragColor = vec4(c + (uSkyLift + uSkyDrop * sqrt(down)) * ((1.0 - a) / a), a);
+  fragColor = vec4(c + (uSkyLift + uSkyDrop * sqrt(down)) * ((1.0 - a) / max(a, 0.5)), a);
 }
 )";
 
