@@ -180,7 +180,7 @@ void main() {
 #ifdef FOG_EXP2
   float f = (1.0 - exp(-vFog * vFog)) * uFog.z;
 #else
-  float f = clamp(vFog, 0.0, uFog.z);
+  float f = clamp(vFog, 0.0, 1.0) * uFog.z;  // z is 0 or 1; a clamp to [0, 1] is the cheaper code
 #endif
   // Written out rather than mix(): the rasteriser's code for it is longer.
   fragColor = vec4(c + (uFogColor - c) * f, alpha);
@@ -327,7 +327,7 @@ void main() {
   s128 *= s128;
   c += uSunColor * (s128 * s32 * s16 * s4 * 1.2);
 #endif
-  float f = clamp(vFog, 0.0, uFog.z);
+  float f = clamp(vFog, 0.0, 1.0) * uFog.z;  // z is 0 or 1; a clamp to [0, 1] is the cheaper code
   float a = min(uAlpha + fresnel * 0.5, 1.0);
   // What shows through where nothing stands under the water is the sky below the
   // horizon, horizon + drop * sqrt(depression) as the dome shades it. Drawn
