@@ -61,12 +61,12 @@ bool UiPictureCache::drawCovered(Engine& engine, Renderer& renderer, UiRenderer&
     coveredShown_ = true;
     return true;
   }
-  // The panel went: the whole view again, under the UI built above.
+  // The panel went: the whole view again, under the UI built above (if any).
   coveredShown_ = false;
   lastPrint_ = print;
   renderer.render(engine, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  redrawUi();
+  if (built) redrawUi();
   return true;
 }
 

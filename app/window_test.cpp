@@ -19,6 +19,7 @@
 #include "engine/gfx/material.h"
 #include "engine/gfx/mesh_renderer.h"
 #include "engine/gfx/render_settings.h"
+#include "engine/gfx/water_surface.h"
 #include "engine/testing/testing.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
@@ -389,6 +390,10 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
       map.targetTexture = "minimap";
       map.targetWidth = 32;
       map.targetHeight = 28;
+      // A level's sea, seen past the ground: drawn before the sky, in the cells in view.
+      auto& sea = e->world().create("Sea");
+      sea.transform().setPosition({0, -0.5f, 0});
+      sea.addComponent<WaterSurface>().size = {400, 400};
     }
     auto add = [&](const char* mesh, const char* material, glm::vec3 pos, glm::vec3 scale) -> GameObject& {
       auto& go = e->world().create(material);

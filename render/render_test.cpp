@@ -478,6 +478,31 @@ TEST_F(RenderTest, TheSeaShowsTheSkyBelowTheHorizonThroughItAsWhenTheSkyGoesFirs
   }
 }
 
+// Only the water's cells in view are drawn: a moved, turned and scaled sea seen
+// from inside it, looking every way, shows water in every pixel under the
+// horizon (a cell left out wrongly would leave a hole of sky).
+TEST_F(RenderTest, EveryCellOfTheSeaInViewIsDrawn) {
+  auto& go = e->world().create("Sea");
+  go.transform().setPosition({300, -1, -200});
+  go.transform().setEulerAngles({0, 30, 0});
+  go.transform().setLocalScale({2, 1, 0.5f});
+  auto& sea = go.addComponent<WaterSurface>();
+  sea.size = {1000, 1000};
+  sea.transparency = 0;
+  sea.deepColor = sea.shallowColor = {1, 0, 0};
+  for (float yaw : {0.0f, 70.0f, 160.0f, 250.0f})
+    for (float pitch : {20.0f, 60.0f, 90.0f}) {
+      camera->transform().setPosition({310, 4, -190});
+      camera->transform().setEulerAngles({pitch, yaw, 0});
+      frame();
+      const int first = pitch >= 60.0f ? 0 : H * 2 / 3;  // rows surely under the horizon
+      int holes = 0;
+      for (int y = first; y < H; ++y)
+        for (int x = 0; x < W; ++x) holes += at(x, y).r < 128;
+      EXPECT_EQ(holes, 0) << "looking " << pitch << " degrees down, " << yaw << " round";
+    }
+}
+
 // A model of three boxes in a row, 4 m apart, each box a part of its own.
 std::shared_ptr<Mesh> threeBoxModel() {
   auto m = std::make_shared<Mesh>();

@@ -460,8 +460,50 @@ struct Renderer::Impl {
   const GpuMesh& waterGrid(int res) {
     res = waterCells(res);
     auto it = waterGrids.find(res);
-    if (it == waterGrids.end()) it = waterGrids.emplace(res, upload1(makePlane(res), false)).first;
+    if (it == waterGrids.end()) {
+      const Mesh plane = makePlane(res);
+      waterGridIndices[res] = plane.indices;
+      it = waterGrids.emplace(res, upload1(plane, false)).first;
+    }
     return it->second;
+  }
+  // Each grid's indices (two triangles a cell, row after row), and the cells of
+  // one in view this frame.
+  std::unordered_map<int, std::vector<uint32_t>> waterGridIndices;
+  std::vector<uint32_t> waterInView;
+  GLuint waterInViewEbo = 0;
+
+  // Binds the grid of `w` with only its cells in the view's frustum (most of an
+  // ocean's lie behind the eye or beyond the far plane, which the GL would clip
+  // one triangle at a time); returns the indices to draw.
+  GLsizei bindWaterInView(const GpuMesh& g, const WaterSurface& w, const glm::mat4& model, const View& v) {
+    const int res = waterCells(w.resolution);
+    const std::vector<uint32_t>& all = waterGridIndices[res];
+    const glm::vec2 cell = w.size / static_cast<float>(res);
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+    // A cell's sphere: half its diagonal, and the waves' height, in the world.
+    const float radius = (0.5f * glm::length(cell) + std::abs(w.waveHeight)) * scale;
+    waterInView.clear();
+    for (int z = 0; z < res; ++z)
+      for (int x = 0; x < res; ++x) {
+        const glm::vec3 c = glm::vec3(model * glm::vec4((static_cast<float>(x) + 0.5f) * cell.x - 0.5f * w.size.x, 0,
+                                                         (static_cast<float>(z) + 0.5f) * cell.y - 0.5f * w.size.y, 1));
+        if (!v.frustum.sees(c, radius)) continue;
+        const size_t at = static_cast<size_t>(z * res + x) * 6;
+        waterInView.insert(waterInView.end(), all.begin() + static_cast<std::ptrdiff_t>(at),
+                           all.begin() + static_cast<std::ptrdiff_t>(at + 6));
+      }
+    glBindVertexArray(g.vao);
+    if (waterInView.size() == all.size()) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    } else {
+      if (!waterInViewEbo) glGenBuffers(1, &waterInViewEbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, waterInViewEbo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(waterInView.size() * sizeof(uint32_t)),
+                   waterInView.data(), GL_STREAM_DRAW);
+    }
+    return static_cast<GLsizei>(waterInView.size());
   }
 
   GLuint makeTexture(int w, int h, const uint8_t* rgba) { return uploadTexture(MipChain(w, h, rgba)); }
@@ -1924,8 +1966,8 @@ struct Renderer::Impl {
       p.set("uAlpha", 1.0f - std::clamp(w->transparency, 0.0f, 1.0f));
       p.set("uSkyLift", beforeSky ? rs.horizon() - underWater(rs) : glm::vec3(0));
       p.set("uSkyDrop", beforeSky ? rs.bottom() - rs.horizon() : glm::vec3(0));
-      glBindVertexArray(g.vao);
-      draw(GL_TRIANGLES, static_cast<GLsizei>(g.subs[0].indexCount), GL_UNSIGNED_INT, nullptr, 1, false);
+      const GLsizei count = bindWaterInView(g, *w, model, v);
+      if (count > 0) draw(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr, 1, false);
     }
   }
 
@@ -2105,10 +2147,6 @@ struct Renderer::Impl {
     for (const WarmPass& pass : later)
       for (const WarmDraw& w : draws)
         warmLater.push_back([this, pass, w, anyWater, anyParticles] { warmStep(pass, w, anyWater, anyParticles); });
-    // A scene that opens on a standing view is most likely a menu, and the next
-    // one a level or race, drawn straight: its copy is readied here, not when a
-    // player is waiting for that level.
-    if (keptFirst) warmLater.push_back([this, output] { warmCopy(output, true); });
     glBindFramebuffer(GL_FRAMEBUFFER, output);
     lastPicture = lastPrint = 0;
     keptBase = lastBase = 0;
@@ -2391,6 +2429,9 @@ void Renderer::shutdown() {
   d.pendingTextures.clear();
   d.meshes.clear();
   d.waterGrids.clear();
+  d.waterGridIndices.clear();
+  if (d.waterInViewEbo) glDeleteBuffers(1, &d.waterInViewEbo);
+  d.waterInViewEbo = 0;
   d.textures.clear();
   d.targets.clear();
   d.warmMesh.reset();
@@ -2479,12 +2520,15 @@ void Renderer::prepare(World& world) {
   glViewport(0, 0, d.options.shadowMapSize, d.options.shadowMapSize);
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  // A view drawn straight from the start (a level, a race) is drawn offscreen and
-  // copied into the window once it stands (a held camera, a pause), and always
-  // when drawn at a lower resolution: the copy compiles code of its own the first
-  // time. Readied now, while the window's pixels are still to be drawn whole.
-  // (A menu readies it in its idle moments instead, see Impl::warmCopy.)
-  if (!keptFirst && like) {
+  // A view drawn straight (a level, a race) is drawn offscreen and copied into the
+  // window once it stands (a held camera, a pause), and always when drawn at a
+  // lower resolution: the copy compiles code of its own the first time. Readied
+  // now, while the window's pixels are still to be drawn whole, by every scene: a
+  // menu (which opens on a kept view) for the level or race after it. Made in an
+  // idle moment instead, its code would come after the compiler's pages were
+  // handed back (releaseIdleDriverCode) and hold about 20 MB of them for as long
+  // as the menu is shown, and through the next scene's preparation.
+  if (like) {
     d.warmCopy(static_cast<GLuint>(std::max(output, 0)), false);
     if (d.renderScale < 0.999f) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, like);

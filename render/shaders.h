@@ -169,7 +169,7 @@ void main() {
   vec3 h = normalize(v + uSunDir);
   // (n.h)^e as (1 - (1 - n.h) e / 4)^4: the same peak and width, four multiplies
   // instead of a power function.
-  float p = max(1.0 - (1.0 - max(dot(n, h), 0.0)) * mix(2.0, 32.0, smoothness), 0.0);
+  float p = max(1.0 - (1.0 - max(dot(n, h), 0.0)) * (2.0 + 30.0 * smoothness), 0.0);
   p *= p;
   float spec = p * p * smoothness * 0.6 * ndl * vis;
   // A little sky reflection at grazing angles brightens glossy paint.
@@ -180,9 +180,10 @@ void main() {
 #ifdef FOG_EXP2
   float f = (1.0 - exp(-vFog * vFog)) * uFog.z;
 #else
-  float f = clamp(vFog, 0.0, uFog.z);
+  float f = clamp(vFog, 0.0, 1.0) * uFog.z;  // z is 0 or 1; a clamp to [0, 1] is the cheaper code
 #endif
-  fragColor = vec4(mix(c, uFogColor, f), alpha);
+  // Written out rather than mix(): the rasteriser's code for it is longer.
+  fragColor = vec4(c + (uFogColor - c) * f, alpha);
 #endif
 }
 )";
@@ -326,7 +327,7 @@ void main() {
   s128 *= s128;
   c += uSunColor * (s128 * s32 * s16 * s4 * 1.2);
 #endif
-  float f = clamp(vFog, 0.0, uFog.z);
+  float f = clamp(vFog, 0.0, 1.0) * uFog.z;  // z is 0 or 1; a clamp to [0, 1] is the cheaper code
   float a = min(uAlpha + fresnel * 0.5, 1.0);
   // What shows through where nothing stands under the water is the sky below the
   // horizon, horizon + drop * sqrt(depression) as the dome shades it. Drawn
