@@ -1111,6 +1111,7 @@ struct Renderer::Impl {
                   const glm::vec3& toSun, std::vector<Piece>& out) {
     out.clear();
     const std::vector<GpuMesh::Slice>& slices = it.mesh->subSlices[s];
+    if (slices.empty()) return PartCut::Whole;  // no triangles
     const glm::vec3 l = -toSun;
     const float down = -l.y;
     shade = shade && down >= 0.05f;  // a sun that low casts shadows far across the world
