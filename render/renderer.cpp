@@ -1111,6 +1111,7 @@ struct Renderer::Impl {
                   const glm::vec3& toSun, std::vector<Piece>& out) {
     out.clear();
     const std::vector<GpuMesh::Slice>& slices = it.mesh->subSlices[s];
+    if (slices.empty()) return PartCut::Whole;  // no triangles
     const glm::vec3 l = -toSun;
     const float down = -l.y;
     shade = shade && down >= 0.05f;  // a sun that low casts shadows far across the world
@@ -2265,21 +2266,12 @@ struct Renderer::Impl {
 
   // The copy of the 3D view's picture into the window (present) compiles code of
   // its own the first time, which the driver keeps for the context's life: drawn
-  // once, from the stand-in kept picture into pixel (0, 0) of `output`. With
-  // `keepPixel` that pixel is read first and copied back as it was (a window
-  // whose back buffer holds the frame it shows).
+  // once, from the stand-in kept picture into pixel (0, 0) of `output`, at a
+  // scene's preparation (see prepare()).
   bool copyReady = false;
-  void warmCopy(GLuint output, bool keepPixel) {
+  void warmCopy(GLuint output) {
     if (copyReady || !warmKept.fbo) return;
     glDisable(GL_SCISSOR_TEST);
-    if (keepPixel) {
-      uint8_t pixel[4] = {0, 0, 0, 255};
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, output);
-      glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-      glBindTexture(GL_TEXTURE_2D, warmKept.color);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-      glBindTexture(GL_TEXTURE_2D, 0);
-    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, warmKept.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output);
     glBlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -2528,7 +2520,7 @@ void Renderer::prepare(World& world) {
   // handed back (releaseIdleDriverCode) and hold about 20 MB of them for as long
   // as the menu is shown, and through the next scene's preparation.
   if (like) {
-    d.warmCopy(static_cast<GLuint>(std::max(output, 0)), false);
+    d.warmCopy(static_cast<GLuint>(std::max(output, 0)));
     if (d.renderScale < 0.999f) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, like);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(std::max(output, 0)));

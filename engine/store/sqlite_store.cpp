@@ -247,11 +247,9 @@ std::string silentDamage(const fs::path& file) {
   auto ours = [&](size_t off) { return be32(w + off + 8) == salt1 && be32(w + off + 12) == salt2; };
   for (size_t off = 32; off + 24 <= bytes.size(); off += frame) {
     if (!ours(off)) return "";  // the end of this generation of the log
-    if (off + frame > bytes.size()) {
-      // A frame header without its page is where a kill stopped; part of a page
-      // is a file cut short.
-      return off + 24 == bytes.size() ? "" : "its -wal journal is cut short";
-    }
+    // A kill can stop the journal's last write anywhere, even part way through a
+    // page: a frame without all of its page is a torn tail, never saved.
+    if (off + frame > bytes.size()) return "";
     walChecksum(bigEndian, w + off, 8, s1, s2);
     walChecksum(bigEndian, w + off + 24, pageSize, s1, s2);
     if (s1 == be32(w + off + 16) && s2 == be32(w + off + 20)) continue;

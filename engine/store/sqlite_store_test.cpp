@@ -170,6 +170,7 @@ TEST_F(SqliteStoreTest, AKillNeverSplitsAPurchase) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with " << WEXITSTATUS(status);
   auto s = open();
+  EXPECT_EQ(error, "") << "a kill is not damage";
   int owned = 0;
   for (const StoreEntry& e : s->entries()) owned += e.key.rfind("Item", 0) == 0;
   EXPECT_GT(owned, acked);
@@ -439,7 +440,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A kill leaves torn frames at the end of the -wal; they are not damage.
+// A kill leaves torn frames at the end of the -wal; they are not damage. The
+// kernel can stop a killed writer part way through a page, so the last frame may
+// have any part of its page.
 TEST_F(SqliteStoreTest, AKilledSessionsJournalIsNotDamage) {
   Snapshot snap;
   {
@@ -447,14 +450,18 @@ TEST_F(SqliteStoreTest, AKilledSessionsJournalIsNotDamage) {
     for (int i = 0; i < 20; ++i) s->setInt("LevelsCompleted", i);
     snap = snapshot(file);
   }
-  writeFile(file, snap.main);
-  // A frame header written, its page not yet.
-  std::string wal = snap.wal + snap.wal.substr(32, 24);
-  writeFile(file.string() + "-wal", wal);
-  auto s = open();
-  EXPECT_EQ(error, "");
-  EXPECT_EQ(s->getInt("LevelsCompleted"), 19);
-  EXPECT_TRUE(asideFiles().empty());
+  for (size_t pageBytes : {size_t{0}, size_t{1}, size_t{1000}, size_t{4095}}) {
+    SCOPED_TRACE(pageBytes);
+    writeFile(file, snap.main);
+    // A frame header written, and pageBytes of its page.
+    std::string wal = snap.wal + snap.wal.substr(32, 24 + pageBytes);
+    writeFile(file.string() + "-wal", wal);
+    error.clear();
+    auto s = open();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(s->getInt("LevelsCompleted"), 19);
+    EXPECT_TRUE(asideFiles().empty());
+  }
 }
 
 TEST_F(SqliteStoreTest, BackupsRollAndADamagedOneIsPassedOver) {
