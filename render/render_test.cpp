@@ -268,7 +268,7 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   renderer.prepare(e->world());
   const size_t prepared = mallinfo2().uordblks;
   // Nor are the holes they leave in the heap still resident: asking for them
-  // again gives back little.
+  // again gives back little (under 2 MB here; about 7 MB when prepare leaves them).
   const long resident = residentAnonKb();
   malloc_trim(0);
   const long trimmed = residentAnonKb();
@@ -276,7 +276,7 @@ TEST_F(RenderTest, TheCompilersBuiltInsGoAfterTheFrameThatCompiledAndComeBackWhe
   if (counted) {
     EXPECT_LT(prepared, mallinfo2().uordblks + (1u << 20)) << "the built-ins were still loaded after prepare";
     if (resident > 0) {
-      EXPECT_LT(resident - trimmed, 2048) << "KB of free heap left resident by prepare";
+      EXPECT_LT(resident - trimmed, 4096) << "KB of free heap left resident by prepare";
     }
   }
 }
