@@ -68,6 +68,28 @@ bool openHidden(GlContext& ctx, int width, int height, std::string* err) {
   return ctx.create(co, err);
 }
 
+// What a window frame is drawn with in a hidden window's test: started in the
+// window's order, and shut down before the window's context goes.
+struct FrameKit {
+  Renderer renderer;
+  UiRenderer ui;
+  UiPictureCache frame;
+  bool start(GlContext& ctx, std::string* err) {
+    if (!renderer.init({}, err)) return false;
+    if (!ui.init(ctx.window(), ctx.context())) {
+      *err = "the UI renderer did not start";
+      return false;
+    }
+    ui.finishFonts();
+    return true;
+  }
+  ~FrameKit() {
+    frame.destroy();
+    ui.shutdown();
+    renderer.shutdown();
+  }
+};
+
 struct ShotCase {
   const char* name;
   bool paused;
@@ -122,13 +144,12 @@ TEST(Window, AViewStandingAgainAfterItsPicturesWentShowsTheStraightDrawing) {
     box.setMesh("box");
     box.materials = {Assets::get().find<Material>("unlit_red")};
     box.transform().setPosition({0, 0, 4});
-    Renderer renderer;
-    ASSERT_TRUE(renderer.init({}, &err)) << err;
-    UiRenderer ui;
-    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
-    ui.finishFonts();
+    FrameKit kit;
+    ASSERT_TRUE(kit.start(ctx, &err)) << err;
+    Renderer& renderer = kit.renderer;
+    UiRenderer& ui = kit.ui;
+    UiPictureCache& frame = kit.frame;
     renderer.prepare(e->world());
-    UiPictureCache frame;
     auto draw = [&] {
       frame.draw(*e, renderer, &ui, W, H, false, "");
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -160,9 +181,6 @@ TEST(Window, AViewStandingAgainAfterItsPicturesWentShowsTheStraightDrawing) {
     differ = 0;
     for (size_t i = 0; i < again.size(); ++i) differ += i % 4 != 3 && again[i] != straight[i];
     EXPECT_EQ(differ, 0u);
-    frame.destroy();
-    ui.shutdown();
-    renderer.shutdown();
   }
   ctx.destroy();
 }
@@ -195,13 +213,12 @@ TEST(Window, AWidgetBehindAPopUpsDarkLayerIsDrawnLessOften) {
     Image& behind = widget("Behind", {10, 10}, {40, 30}, {1, 0, 0, 1});
     Image& dim = widget("Dim", {0, 0}, {static_cast<float>(W), static_cast<float>(H)}, {0, 0, 0, 0.6f});
     Image& front = widget("Front", {90, 60}, {40, 30}, {1, 0, 0, 1});
-    Renderer renderer;
-    ASSERT_TRUE(renderer.init({}, &err)) << err;
-    UiRenderer ui;
-    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
-    ui.finishFonts();
+    FrameKit kit;
+    ASSERT_TRUE(kit.start(ctx, &err)) << err;
+    Renderer& renderer = kit.renderer;
+    UiRenderer& ui = kit.ui;
+    UiPictureCache& frame = kit.frame;
     renderer.prepare(e->world());
-    UiPictureCache frame;
     std::vector<uint8_t> px;
     auto frameDrawn = [&] {
       frame.draw(*e, renderer, &ui, W, H, true, "", ctx.canShowRegions());
@@ -245,9 +262,6 @@ TEST(Window, AWidgetBehindAPopUpsDarkLayerIsDrawnLessOften) {
     dim.gameObject().setActive(false);  // the pop-up goes: the widget shows as it is now
     frameDrawn();
     EXPECT_LT(green(behind), 40);
-    frame.destroy();
-    ui.shutdown();
-    renderer.shutdown();
   }
   ctx.destroy();
 }
@@ -295,13 +309,12 @@ TEST(Window, NothingIsKeptUnderAnOpaqueFullScreenPanelAndTheViewComesBackWhole) 
     closeIn.text = "3";
     advert.setActive(false);
 
-    Renderer renderer;
-    ASSERT_TRUE(renderer.init({}, &err)) << err;
-    UiRenderer ui;
-    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
-    ui.finishFonts();
+    FrameKit kit;
+    ASSERT_TRUE(kit.start(ctx, &err)) << err;
+    Renderer& renderer = kit.renderer;
+    UiRenderer& ui = kit.ui;
+    UiPictureCache& frame = kit.frame;
     renderer.prepare(e->world());
-    UiPictureCache frame;
     auto draw = [&] {
       frame.draw(*e, renderer, &ui, W, H, true, "");
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -344,9 +357,6 @@ TEST(Window, NothingIsKeptUnderAnOpaqueFullScreenPanelAndTheViewComesBackWhole) 
     size_t red = 0;
     for (size_t i = 0; i < after.size(); i += 4) red += after[i] > 150 && after[i + 1] < 80;
     EXPECT_GT(red, 100u) << "the box shows";
-    frame.destroy();
-    ui.shutdown();
-    renderer.shutdown();
   }
   ctx.destroy();
 }
@@ -435,12 +445,11 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     widget(cover, "Title", {40, 50}, {80, 30}).addComponent<Text>().text = "PAUSED";
     cover.setActive(false);
 
-    Renderer renderer;
-    ASSERT_TRUE(renderer.init({}, &err)) << err;
-    UiRenderer ui;
-    ASSERT_TRUE(ui.init(ctx.window(), ctx.context()));
-    ui.finishFonts();
-    UiPictureCache frame;
+    FrameKit kit;
+    ASSERT_TRUE(kit.start(ctx, &err)) << err;
+    Renderer& renderer = kit.renderer;
+    UiRenderer& ui = kit.ui;
+    UiPictureCache& frame = kit.frame;
     const long before = driverCodeMade();
     std::deque<std::function<bool()>> idle = prepareScene(*e, renderer, frame, &ui, W, H, !ctx.canShowRegions());
     const long prepared = driverCodeMade();
@@ -493,9 +502,6 @@ TEST(Window, APreparedSceneDrawsItsFramesWithoutTheDriverMakingCode) {
     });
     glFinish();
     EXPECT_EQ(driverCodeMade() - idled, 0) << "functions the driver made after the idle moments' warm-up";
-    frame.destroy();
-    ui.shutdown();
-    renderer.shutdown();
   }
   ctx.destroy();
 }
