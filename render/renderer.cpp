@@ -951,6 +951,18 @@ struct Renderer::Impl {
   std::vector<Split> splits;
   std::vector<Piece> splitPieces;
   std::vector<PixelRect> pieceScratch, plainScratch;
+  // `whole` of the run `first`/`count` in pieces: `near`'s rectangles with the
+  // shadow sample, the rest of it without.
+  void cutPieces(uint32_t first, uint32_t count, const PixelRect& whole, const Damage& near, std::vector<Piece>& out) {
+    plainScratch.assign(1, whole);
+    for (const PixelRect& r : near.rects()) {
+      out.push_back({first, count, true, r});
+      pieceScratch.clear();
+      for (const PixelRect& p : plainScratch) subtract(p, r, pieceScratch);
+      plainScratch.swap(pieceScratch);
+    }
+    for (const PixelRect& p : plainScratch) out.push_back({first, count, false, p});
+  }
 
   // The variant without the shadow sample is made (at warm-up) for the kinds of
   // receivers at least this big (the radius of their bounds, metres): decks, roads,
@@ -1053,14 +1065,7 @@ struct Renderer::Impl {
       // A few rectangles at most: past three, their bounds.
       if (near.rects().size() > 3) near = Damage(near.bounds());
       splitFaces.push_back(f.first);
-      plainScratch.assign(1, faceRect);
-      for (const PixelRect& r : near.rects()) {
-        out.push_back({f.first, f.count, true, r});
-        pieceScratch.clear();
-        for (const PixelRect& p : plainScratch) subtract(p, r, pieceScratch);
-        plainScratch.swap(pieceScratch);
-      }
-      for (const PixelRect& p : plainScratch) out.push_back({f.first, f.count, false, p});
+      cutPieces(f.first, f.count, faceRect, near, out);
     }
     // Faces drawn whole and plain, one after another in the mesh, go in one draw.
     size_t n = 0;
@@ -1222,14 +1227,7 @@ struct Renderer::Impl {
     }
     if (near.rects().size() > 3) near = Damage(near.bounds());
     if (near.area() > 0.75 * own.area()) return false;
-    plainScratch.assign(1, own);
-    for (const PixelRect& r : near.rects()) {
-      runPieces.push_back({run.first, run.count, true, r});
-      pieceScratch.clear();
-      for (const PixelRect& p : plainScratch) subtract(p, r, pieceScratch);
-      plainScratch.swap(pieceScratch);
-    }
-    for (const PixelRect& p : plainScratch) runPieces.push_back({run.first, run.count, false, p});
+    cutPieces(run.first, run.count, own, near, runPieces);
     return true;
   }
 
