@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include <imgui.h>
@@ -11,37 +10,6 @@
 #include "render/ui/ui_draw.h"
 
 namespace sd {
-
-namespace {
-
-// A widget's look, hashed a 64-bit word at a time: every widget of every frame
-// goes through it, several times faster than byte by byte. Each step is a
-// one-to-one map of the running value for a given word, so a change in any
-// single word always changes the result.
-struct LookHash {
-  uint64_t h = 1469598103934665603ull;
-  void word(uint64_t w) { h = (h ^ w) * 1099511628211ull; }
-  void words(const void* p, size_t n) {
-    auto* b = static_cast<const unsigned char*>(p);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, b + i, 8);
-      word(w);
-    }
-    uint64_t rest = 0;
-    std::memcpy(&rest, b + i, n - i);
-    word(rest ^ (static_cast<uint64_t>(n - i) << 56));
-  }
-  template <class T>
-  void add(const T& v) {
-    words(&v, sizeof v);
-  }
-  uint64_t value() const { return h == 0 ? 1 : h; }
-};
-
-}  // namespace
-
 
 uint64_t uiDrawFingerprint() {
   if (!ImGui::GetCurrentContext()) return 0;
@@ -238,7 +206,7 @@ bool uiPieces(const std::vector<UiSpan>& spans, std::vector<DrawnPiece>& out) {
   for (const UiSpan& sp : spans) {
     DrawnPiece p;
     p.key = sp.key;
-    LookHash f;
+    WordHash f;
     if (sp.vtx1 > sp.vtx0 && sp.vtx1 <= bg->VtxBuffer.Size) {
       f.words(bg->VtxBuffer.Data + sp.vtx0,
               static_cast<size_t>(sp.vtx1 - sp.vtx0) * sizeof(ImDrawVert));
